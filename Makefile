@@ -1,0 +1,50 @@
+# Set-up and everyday commands. Each target installs missing Debian packages
+# first, then configures and builds what it needs.
+
+DEV_HOST      ?= localhost:48443
+BUILD_DIR     ?= build/dev
+ASAN_DIR      ?= build/asan
+DEV_CERT_DIR  := build/dev-cert
+JOBS          ?= $(shell nproc)
+CMAKE_COMMON  := -DTALMIRE_GAME_HOST=$(DEV_HOST) -DTALMIRE_DEV_TRUSTED_CERT=$(CURDIR)/$(DEV_CERT_DIR)/cert.pem
+
+.PHONY: deps dev-cert dev asan run test unit-test e2e-test bench format tidy clean
+
+deps:
+	@scripts/install-deps.sh
+
+dev-cert: deps
+	@scripts/dev-cert.sh $(DEV_CERT_DIR) $(DEV_HOST)
+
+# The dev variant: points at the loopback stand-in server and trusts its certificate.
+dev: dev-cert
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMIRE_WERROR=ON $(CMAKE_COMMON)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+asan: dev-cert
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DTALMIRE_WERROR=ON -DTALMIRE_SANITIZE=ON \
+	  -DTALMIRE_BUILD_BENCH=OFF $(CMAKE_COMMON)
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target talmire-unit-tests
+
+run: dev
+	scripts/run-dev.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)
+
+unit-test: dev
+	ctest --test-dir $(BUILD_DIR) -L unit --output-on-failure -j $(JOBS)
+
+test: dev asan
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_DIR) -L unit --output-on-failure -j $(JOBS)
+
+bench: dev
+	scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)
+
+format:
+	find src tools tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+
+tidy: dev
+	find src tools -name '*.cpp' -not -path '*/platform/gtk/*' | xargs clang-tidy -p $(BUILD_DIR) --quiet
+
+clean:
+	rm -rf build

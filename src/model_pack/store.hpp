@@ -1,0 +1,37 @@
+#pragma once
+// The model pack store: one pack file by digest, unpacked in place from the
+// blob and checked against its recorded size.
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/core/owned_bytes.hpp"
+
+namespace talmire::model_pack {
+
+// The three constants of a pack, read in place.
+struct PackView {
+  std::string_view manifest;
+  std::string_view index_text;
+  std::span<const std::byte> blob;
+};
+
+enum class StoreError {
+  unavailable,       // "Model asset unavailable"
+  could_not_read,    // "Embedded model could not be read"
+  size_mismatch,     // "Embedded model size mismatch"
+};
+
+// The fixed message of an error (static text).
+[[nodiscard]] std::string_view message(StoreError error) noexcept;
+
+// The pack compiled into the program: MANIFEST, INDEX_TEXT, BLOB.
+[[nodiscard]] PackView builtin_pack() noexcept;
+
+// Reads one file of the built-in pack by digest (compared byte for byte).
+[[nodiscard]] std::expected<shell::OwnedBytes, StoreError> model_pack_read(std::string digest);
+
+}  // namespace talmire::model_pack

@@ -1,0 +1,89 @@
+#pragma once
+// The seam between the platform-neutral shell core and a native backend
+// (GTK4 + WebKitGTK here). The core drives start-up and the ends; the backend
+// owns the native loop, windows, web views, menus and the page transport.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/context/app_context.hpp"
+#include "shell/core/error.hpp"
+#include "shell/core/ipc_types.hpp"
+#include "shell/menu/menu_model.hpp"
+
+namespace talmire::shell {
+
+// What the backend needs to set up one web view.
+struct WebViewSetup {
+  std::string label;
+  // Added to the top frame of every page at document start, in this order.
+  std::vector<std::string> init_scripts;
+};
+
+// A response of the shell's own scheme for local pages.
+struct LocalResponse {
+  std::vector<std::uint8_t> body;
+  std::string mime_type;
+};
+
+// The scheme under which the shell serves its local pages
+// ("appshell://localhost/<path>"). Calls from such pages are local.
+inline constexpr std::string_view kLocalScheme = "appshell";
+inline constexpr std::string_view kLocalHost = "localhost";
+
+// Implemented by the core; the backend calls it on the loop's thread.
+class PlatformHost {
+ public:
+  PlatformHost() = default;
+  PlatformHost(const PlatformHost&) = delete;
+  PlatformHost& operator=(const PlatformHost&) = delete;
+  virtual ~PlatformHost() = default;
+
+  // The loop is running and launching has finished.
+  virtual void on_ready() = 0;
+  // A window or web view event worth telling the run-event callback.
+  virtual void on_window_event(std::string_view label, std::string_view event) = 0;
+  // A window has been destroyed; after the last one the app offers an exit.
+  virtual void on_window_destroyed(std::string_view label) = 0;
+  // The user chose Quit: the loop winds down at once, status 0.
+  virtual void on_will_terminate() = 0;
+  // A page call arrived over the bridge; `responder` answers it (or not).
+  virtual void on_call(IncomingCall call, Responder responder) = 0;
+  // A request of the shell's own scheme; nullopt is "not found".
+  virtual std::optional<LocalResponse> on_local_request(std::string_view path) = 0;
+};
+
+class Platform {
+ public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  virtual ~Platform() = default;
+
+  // Creates the windowing runtime on the calling (main) thread. Fails when
+  // there is no display.
+  virtual std::expected<void, Error> init(const AppContext& context) = 0;
+  // Makes `bar` the application's menu (before any window exists).
+  virtual std::expected<void, Error> install_menu(const menu::MenuBar& bar) = 0;
+  // Runs the loop on the calling thread until end_loop(); returns its status.
+  virtual int run(PlatformHost& host) = 0;
+  // Creates a window and its web view (on the loop's thread, at ready), and
+  // starts loading config.url.
+  virtual std::expected<void, Error> create_window(const WindowConfig& config,
+                                                   const WebViewSetup& webview) = 0;
+  // On the loop's thread: wind the loop down; run() returns `status`.
+  virtual void end_loop(int status) = 0;
+  // From any thread: run `task` on the loop's thread. False when the loop can
+  // no longer take it.
+  virtual bool post_to_loop(std::move_only_function<void()> task) = 0;
+};
+
+// The backend linked into the program.
+std::unique_ptr<Platform> make_default_platform();
+
+}  // namespace talmire::shell

@@ -1,0 +1,100 @@
+#pragma once
+// The vocabulary of page calls shared by the shell core, its platform
+// backends and the program's command handler: payloads, replies, the
+// responder that answers a call once, and the handler signature.
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/core/owned_bytes.hpp"
+
+namespace talmire::shell {
+
+// What a call carries: a JSON value, or raw bytes sent by the page.
+struct RawPayload {
+  OwnedBytes bytes;
+};
+using Payload = std::variant<nlohmann::json, RawPayload>;
+
+// A JSON reply: the page's call succeeds with the parsed value of `text`.
+struct JsonReply {
+  std::string text;
+};
+// A raw reply: the page's call succeeds with an ArrayBuffer of these bytes.
+struct RawReply {
+  OwnedBytes bytes;
+};
+// An error reply: the page's call fails with `value` as its reason.
+struct ErrorReply {
+  nlohmann::json value;
+};
+using Reply = std::variant<JsonReply, RawReply, ErrorReply>;
+
+// Answers one call exactly once. Moving it moves the duty to answer; a
+// responder dropped unanswered answers nothing (the transport forgets it).
+class Responder {
+ public:
+  using Sink = std::move_only_function<void(Reply)>;
+
+  Responder() = default;
+  explicit Responder(Sink sink) : sink_(std::move(sink)) {}
+  Responder(Responder&&) noexcept = default;
+  Responder& operator=(Responder&&) noexcept = default;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder() = default;
+
+  void respond(Reply reply) {
+    if (sink_) {
+      auto sink = std::move(sink_);
+      sink_ = nullptr;
+      sink(std::move(reply));
+    }
+  }
+  void json(std::string text) { respond(JsonReply{std::move(text)}); }
+  void raw(OwnedBytes bytes) { respond(RawReply{std::move(bytes)}); }
+  void error(nlohmann::json value) { respond(ErrorReply{std::move(value)}); }
+  [[nodiscard]] bool pending() const noexcept { return static_cast<bool>(sink_); }
+
+ private:
+  Sink sink_;
+};
+
+// One entry of the access table that admitted a call; defined by the access
+// control layer, opaque to handlers.
+struct ResolvedEntry;
+
+// An admitted call as the program's command handler sees it.
+struct Invoke {
+  std::string name;
+  Payload payload;
+  Responder responder;
+  // The access-table entries that admitted the call (unused by our handler).
+  std::vector<const ResolvedEntry*> acl;
+};
+
+// Returns true when it answered the call; false leaves the answer to the
+// shell ("Command {name} not found").
+using CommandHandler = std::function<bool(Invoke&)>;
+
+// Where a call came from, as the platform observed it.
+struct IncomingCall {
+  std::string name;  // command name exactly as sent
+  // The payload as sent: JSON text (parsed only once the call is admitted)
+  // or raw bytes.
+  std::variant<std::string, RawPayload> payload;
+  std::string key;      // the key the page script stamped on the call
+  std::string window_label;
+  std::string webview_label;
+  // The web view's committed address (from the UI process), and the address
+  // of the document that made the call (as reported by the page side). Both
+  // must satisfy the access rule.
+  std::string page_url;
+  std::string document_url;
+};
+
+}  // namespace talmire::shell

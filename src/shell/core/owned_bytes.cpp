@@ -1,0 +1,61 @@
+#include "shell/core/owned_bytes.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace talmire::shell {
+namespace {
+
+class HeapStorage final : public OwnedBytes::Storage {
+ public:
+  explicit HeapStorage(std::size_t size) : data_(size) {}
+  std::span<std::byte> bytes() noexcept override { return data_; }
+
+ private:
+  std::vector<std::byte> data_;
+};
+
+std::unique_ptr<OwnedBytes::Storage> heap_allocate(std::size_t size) {
+  try {
+    return std::make_unique<HeapStorage>(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::mutex& allocator_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+OwnedBytes::Allocator& current_allocator() {
+  static OwnedBytes::Allocator allocator = heap_allocate;
+  return allocator;
+}
+
+}  // namespace
+
+OwnedBytes OwnedBytes::allocate(std::size_t size) {
+  OwnedBytes::Allocator allocator;
+  {
+    const std::scoped_lock lock(allocator_mutex());
+    allocator = current_allocator();
+  }
+  return OwnedBytes(allocator(size));
+}
+
+OwnedBytes OwnedBytes::copy_of(std::span<const std::byte> data) {
+  OwnedBytes bytes(heap_allocate(data.size()));
+  if (bytes.valid()) std::ranges::copy(data, bytes.writable().begin());
+  return bytes;
+}
+
+void OwnedBytes::set_allocator(Allocator allocator) {
+  const std::scoped_lock lock(allocator_mutex());
+  current_allocator() = allocator ? std::move(allocator) : Allocator(heap_allocate);
+}
+
+}  // namespace talmire::shell
