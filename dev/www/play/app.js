@@ -1,0 +1,1 @@
+// The stand-in play page's script (placeholder until the demo lands).
