@@ -1,0 +1,16 @@
+#pragma once
+// The per-start key every page call must carry.
+
+#include <string>
+#include <string_view>
+
+namespace talmire::shell::ipc {
+
+// 256 bits from the kernel's random source, as 64 lower-case hex digits.
+[[nodiscard]] std::string generate_invoke_key();
+
+// Compares a presented key with the expected one in time independent of
+// where they differ.
+[[nodiscard]] bool key_matches(std::string_view expected, std::string_view presented) noexcept;
+
+}  // namespace talmire::shell::ipc
