@@ -1,0 +1,24 @@
+#include "extension_location.hpp"
+
+#include <system_error>
+
+#include "shell/platform/gtk/bridge/wire_format.hpp"
+
+namespace talmire::shell::gtk {
+
+std::expected<std::filesystem::path, Error> web_extension_dir() {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(Error{"cannot find the executable: " + error.message()});
+  auto dir = exe.parent_path() / wire::kExtensionDirName;
+  bool has_module = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".so") has_module = true;
+  }
+  if (error || !has_module) {
+    return std::unexpected(Error{"web-process extension missing in " + dir.string()});
+  }
+  return dir;
+}
+
+}  // namespace talmire::shell::gtk
