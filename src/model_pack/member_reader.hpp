@@ -1,0 +1,24 @@
+#pragma once
+// Unpacks one gzip member of the blob, in place, into a buffer of the
+// recorded size.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "model_pack/store.hpp"
+#include "shell/core/owned_bytes.hpp"
+
+namespace talmire::model_pack {
+
+// Inflates `member`, which must be exactly one gzip member (trailer CRC-32
+// and length checked, nothing after it), into storage reserved at exactly
+// `size` bytes. Errors: could_not_read when the member does not unpack,
+// size_mismatch when it unpacks to another length. The unpacking check
+// wins: a member that yields more than `size` is unpacked to its end before
+// its length is judged.
+[[nodiscard]] std::expected<shell::OwnedBytes, StoreError> unpack_member(
+    std::span<const std::byte> member, std::uint64_t size);
+
+}  // namespace talmire::model_pack
