@@ -1,0 +1,90 @@
+#include "shell/ipc/call_args.hpp"
+
+#include <limits>
+
+namespace talmire::shell::ipc {
+namespace {
+
+std::string dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string describe_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return "boolean `" + dump(value) + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: return "integer `" + dump(value) + "`";
+    case nlohmann::json::value_t::number_float: return "floating point `" + dump(value) + "`";
+    case nlohmann::json::value_t::string: return "string " + dump(value);
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::binary: return "byte array";
+    case nlohmann::json::value_t::object:
+    case nlohmann::json::value_t::discarded: break;
+  }
+  return "map";
+}
+
+std::string invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
+  std::string message = "invalid args `";
+  message.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return message;
+}
+
+std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payload,
+                                                           std::string_view command,
+                                                           std::string_view key) {
+  const auto* json = std::get_if<nlohmann::json>(&payload);
+  if (json == nullptr) {
+    std::string reason = "command ";
+    reason.append(command).append(" expected a value for key ").append(key).append(
+        " but the IPC call used a bytes payload");
+    return std::unexpected(invalid_args(command, key, reason));
+  }
+  if (json->is_object()) {
+    if (const auto it = json->find(key); it != json->end()) return &*it;
+  }
+  std::string reason = "command ";
+  reason.append(command).append(" missing required key ").append(key);
+  return std::unexpected(invalid_args(command, key, reason));
+}
+
+std::expected<std::string, std::string> take_string_arg(Payload& payload,
+                                                        std::string_view command,
+                                                        std::string_view key) {
+  auto found = find_arg(payload, command, key);
+  if (!found) return std::unexpected(std::move(found.error()));
+  const nlohmann::json& value = **found;
+  if (!value.is_string()) {
+    return std::unexpected(
+        invalid_args(command, key, "invalid type: " + describe_value(value) + ", expected a string"));
+  }
+  // The payload is ours: take the string out instead of copying it.
+  return std::move(std::get<nlohmann::json>(payload).find(key)->get_ref<std::string&>());
+}
+
+std::expected<std::int32_t, std::string> i32_arg(const Payload& payload,
+                                                 std::string_view command,
+                                                 std::string_view key) {
+  auto found = find_arg(payload, command, key);
+  if (!found) return std::unexpected(std::move(found.error()));
+  const nlohmann::json& value = **found;
+  constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= static_cast<std::uint64_t>(kMax)) return static_cast<std::int32_t>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number >= kMin && number <= kMax) return static_cast<std::int32_t>(number);
+  } else {
+    return std::unexpected(
+        invalid_args(command, key, "invalid type: " + describe_value(value) + ", expected i32"));
+  }
+  return std::unexpected(
+      invalid_args(command, key, "invalid value: " + describe_value(value) + ", expected i32"));
+}
+
+}  // namespace talmire::shell::ipc
