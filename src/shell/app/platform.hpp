@@ -48,9 +48,15 @@ class PlatformHost {
   virtual void on_ready() = 0;
   // A window or web view event worth telling the run-event callback.
   virtual void on_window_event(std::string_view label, std::string_view event) = 0;
+  // A web view event for the run-event callback (`label`: the web view's).
+  virtual void on_webview_event(std::string_view label, std::string_view event) {
+    static_cast<void>(label);
+    static_cast<void>(event);
+  }
   // A window has been destroyed; after the last one the app offers an exit.
   virtual void on_window_destroyed(std::string_view label) = 0;
-  // The user chose Quit: the loop winds down at once, status 0.
+  // The user chose Quit: the loop winds down at once, status 0. The core
+  // calls Platform::end_loop(0) from inside this call.
   virtual void on_will_terminate() = 0;
   // A page call arrived over the bridge; `responder` answers it (or not).
   virtual void on_call(IncomingCall call, Responder responder) = 0;
@@ -76,11 +82,17 @@ class Platform {
   // starts loading config.url.
   virtual std::expected<void, Error> create_window(const WindowConfig& config,
                                                    const WebViewSetup& webview) = 0;
-  // On the loop's thread: wind the loop down; run() returns `status`.
+  // On the loop's thread: wind the loop down; run() returns `status`. The
+  // core calls it from inside PlatformHost callbacks and posted tasks; a
+  // second call before run() has returned changes nothing.
   virtual void end_loop(int status) = 0;
   // From any thread: run `task` on the loop's thread. False when the loop can
   // no longer take it.
   virtual bool post_to_loop(std::move_only_function<void()> task) = 0;
+  // The name under which the system runs the application (used in the
+  // "About", "Hide" and "Quit" menu labels); nullopt when it gives none.
+  // Called once while the application is built, after init().
+  [[nodiscard]] virtual std::optional<std::string> running_app_name() const { return std::nullopt; }
 };
 
 // The backend linked into the program.

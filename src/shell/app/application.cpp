@@ -1,0 +1,119 @@
+#include "shell/app/application.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+#include "shell/acl/builtin_groups.hpp"
+#include "shell/app/fatal_report.hpp"
+#include "shell/app/local_assets.hpp"
+
+namespace talmire::shell {
+
+Application::Application(Key /*key*/, AppContext context, std::unique_ptr<Platform> platform,
+                         CommandHandler handler, SetupHook setup)
+    : context_(std::move(context)),
+      platform_(std::move(platform)),
+      setup_(std::move(setup)),
+      exit_requester_(*platform_, [this](int code) { offer_exit(code); }),
+      dispatcher_(context_.access_table, context_.invoke_key, std::move(handler), exit_requester_) {
+}
+
+Application::~Application() = default;
+
+void Application::run(std::unique_ptr<Application> app, RunEventCallback callback) {
+  const int status = app->run_to_end(std::move(callback));
+  app.reset();
+  std::exit(status);
+}
+
+int Application::run_to_end(RunEventCallback callback) {
+  callback_ = std::move(callback);
+  const int status = platform_->run(*this);
+  if (setup_failed_) return kStartupFailureStatus;
+  deliver(ExitEvent{});
+  return status;
+}
+
+std::expected<void, Error> Application::register_plugin(std::string_view name) {
+  for (const auto& registered : plugins_) {
+    if (registered == name) {
+      return std::unexpected(Error{"command group \"" + std::string(name) + "\" registered twice"});
+    }
+  }
+  if (name != "channel" && acl::find_builtin_group(name) == nullptr) {
+    return std::unexpected(Error{"command group \"" + std::string(name) + "\" has no permissions"});
+  }
+  plugins_.emplace_back(name);
+  return {};
+}
+
+std::expected<void, Error> Application::install_menu(menu::MenuBar bar) {
+  if (auto installed = platform_->install_menu(bar); !installed) return installed;
+  menu_ = std::move(bar);
+  return {};
+}
+
+void Application::on_ready() {
+  for (const auto& window : context_.config.windows) {
+    if (!window.create) continue;
+    windows_.insert(window.label);
+    const WebViewSetup webview{.label = window.label, .init_scripts = context_.page_scripts};
+    if (auto created = platform_->create_window(window, webview); !created) {
+      windows_.erase(window.label);
+      fail_setup(created.error());
+      return;
+    }
+  }
+  if (setup_) {
+    if (auto done = setup_(*this); !done) {
+      fail_setup(done.error());
+      return;
+    }
+  }
+  deliver(ReadyEvent{});
+}
+
+void Application::fail_setup(const Error& error) {
+  report_fatal("main", "Failed to setup app: " + error.description);
+  setup_failed_ = true;
+  platform_->end_loop(kStartupFailureStatus);
+}
+
+void Application::on_window_event(std::string_view label, std::string_view event) {
+  deliver(WindowEvent{.label = std::string(label), .event = std::string(event)});
+}
+
+void Application::on_webview_event(std::string_view label, std::string_view event) {
+  deliver(WebviewEvent{.label = std::string(label), .event = std::string(event)});
+}
+
+void Application::on_window_destroyed(std::string_view label) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  windows_.erase(found);
+  deliver(WindowEvent{.label = std::string(label), .event = "destroyed"});
+  if (windows_.empty()) offer_exit(std::nullopt);
+}
+
+void Application::on_will_terminate() { platform_->end_loop(0); }
+
+void Application::on_call(IncomingCall call, Responder responder) {
+  dispatcher_.handle(std::move(call), std::move(responder));
+}
+
+std::optional<LocalResponse> Application::on_local_request(std::string_view path) {
+  return find_local_asset(context_.local_assets, path);
+}
+
+void Application::offer_exit(std::optional<int> code) {
+  RunEvent event{ExitRequestedEvent(code)};
+  if (callback_) callback_(event);
+  if (std::get<ExitRequestedEvent>(event).exit_prevented()) return;
+  platform_->end_loop(code.value_or(0));
+}
+
+void Application::deliver(RunEvent event) {
+  if (callback_) callback_(event);
+}
+
+}  // namespace talmire::shell

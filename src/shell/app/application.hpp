@@ -1,0 +1,83 @@
+#pragma once
+// The built application: owns the context, the platform, the call dispatcher
+// and the menu, and drives the loop's ready and end sequences.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app/exit_requester.hpp"
+#include "shell/app/platform.hpp"
+#include "shell/app/run_event.hpp"
+#include "shell/context/app_context.hpp"
+#include "shell/ipc/call_dispatcher.hpp"
+#include "shell/menu/menu_model.hpp"
+
+namespace talmire::shell {
+
+class Application;
+
+// Runs once the configured windows exist, before the ready event.
+using SetupHook = std::function<std::expected<void, Error>(Application&)>;
+
+class Application final : public PlatformHost {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Made by Builder::build only.
+  Application(Key, AppContext context, std::unique_ptr<Platform> platform, CommandHandler handler,
+              SetupHook setup);
+  ~Application() override;
+
+  // Runs the loop with `callback`, then sends it the exit event, releases the
+  // application and ends the process with the loop's status.
+  [[noreturn]] static void run(std::unique_ptr<Application> app, RunEventCallback callback);
+  // Runs the loop and sends the exit event; returns the process status
+  // (101 after a failure at the ready event, which sends no exit event).
+  int run_to_end(RunEventCallback callback);
+
+  [[nodiscard]] const AppContext& context() const noexcept { return context_; }
+  [[nodiscard]] Platform& platform() noexcept { return *platform_; }
+  [[nodiscard]] const std::vector<std::string>& plugins() const noexcept { return plugins_; }
+  [[nodiscard]] const std::optional<menu::MenuBar>& menu() const noexcept { return menu_; }
+
+  // PlatformHost
+  void on_ready() override;
+  void on_window_event(std::string_view label, std::string_view event) override;
+  void on_webview_event(std::string_view label, std::string_view event) override;
+  void on_window_destroyed(std::string_view label) override;
+  void on_will_terminate() override;
+  void on_call(IncomingCall call, Responder responder) override;
+  std::optional<LocalResponse> on_local_request(std::string_view path) override;
+
+ private:
+  friend class Builder;
+
+  std::expected<void, Error> register_plugin(std::string_view name);
+  std::expected<void, Error> install_menu(menu::MenuBar bar);
+  // On the loop's thread: offers the exit to the callback and, unless it is
+  // prevented, ends the loop with `code` (0 without one).
+  void offer_exit(std::optional<int> code);
+  void deliver(RunEvent event);
+  void fail_setup(const Error& error);
+
+  AppContext context_;
+  std::unique_ptr<Platform> platform_;
+  SetupHook setup_;
+  LoopExitRequester exit_requester_;
+  ipc::CallDispatcher dispatcher_;
+  std::vector<std::string> plugins_;
+  std::optional<menu::MenuBar> menu_;
+  std::set<std::string, std::less<>> windows_;
+  RunEventCallback callback_;
+  bool setup_failed_ = false;
+};
+
+}  // namespace talmire::shell

@@ -1,0 +1,42 @@
+#include "shell/context/window_url.hpp"
+
+#include <boost/url/parse.hpp>
+
+#include "shell/app/platform.hpp"
+
+namespace talmire::shell::context {
+namespace {
+
+// RFC 3986 scheme followed by ":".
+bool has_scheme(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return false;
+  const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!is_alpha(text.front())) return false;
+  for (const char c : text.substr(1, colon - 1)) {
+    if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<std::string, Error> resolve_window_url(std::string_view text) {
+  if (has_scheme(text)) {
+    const auto parsed = boost::urls::parse_absolute_uri(text);
+    if (!parsed) {
+      return std::unexpected(Error{"\"" + std::string(text) +
+                                   "\" is not an absolute address: " + parsed.error().message()});
+    }
+    return std::string(text);
+  }
+  const auto local = boost::urls::parse_relative_ref(text);
+  if (!local || local->has_authority()) {
+    return std::unexpected(Error{"\"" + std::string(text) + "\" is not a local page path"});
+  }
+  std::string_view path = text;
+  while (path.starts_with('/')) path.remove_prefix(1);
+  return std::string(kLocalScheme) + "://" + std::string(kLocalHost) + "/" + std::string(path);
+}
+
+}  // namespace talmire::shell::context
