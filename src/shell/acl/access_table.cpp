@@ -49,8 +49,8 @@ std::expected<EntryList, Refusal> AccessTable::check(std::string_view command,
   if (allowed == allowed_.end()) return std::unexpected(Refusal::not_in_table);
   EntryList kept;
   for (const ResolvedEntry& entry : allowed->second) {
-    if (context_matches(entry, context) && (any_matches(entry.webviews, webview_label) ||
-                                            any_matches(entry.windows, window_label))) {
+    if (context_matches(entry, context) &&
+        (any_matches(entry.webviews, webview_label) || any_matches(entry.windows, window_label))) {
       kept.push_back(&entry);
     }
   }

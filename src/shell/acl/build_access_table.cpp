@@ -68,10 +68,12 @@ std::expected<Capability, Error> parse_capability(const nlohmann::json& object) 
   capability.identifier = id->get<std::string>();
   const std::string where = "capability \"" + capability.identifier + "\"";
   if (!is_well_formed_word(capability.identifier)) {
-    return std::unexpected(Error{"malformed capability identifier \"" + capability.identifier + "\""});
+    return std::unexpected(
+        Error{"malformed capability identifier \"" + capability.identifier + "\""});
   }
   if (const auto local = object.find("local"); local != object.end()) {
-    if (!local->is_boolean()) return std::unexpected(Error{where + ": \"local\" must be a boolean"});
+    if (!local->is_boolean())
+      return std::unexpected(Error{where + ": \"local\" must be a boolean"});
     if (local->get<bool>()) capability.local.emplace_back();
   } else {
     capability.local.emplace_back();  // local pages are included unless excluded
@@ -88,8 +90,8 @@ std::expected<Capability, Error> parse_capability(const nlohmann::json& object) 
       capability.remote.push_back(std::move(*rule));
     }
   }
-  for (auto [key, target] : {std::pair{"windows", &capability.windows},
-                             std::pair{"webviews", &capability.webviews}}) {
+  for (auto [key, target] :
+       {std::pair{"windows", &capability.windows}, std::pair{"webviews", &capability.webviews}}) {
     auto texts = strings(object, key, where);
     if (!texts) return std::unexpected(std::move(texts.error()));
     auto patterns = label_patterns(*texts, where);
@@ -108,7 +110,8 @@ std::expected<Capability, Error> parse_capability(const nlohmann::json& object) 
 }
 
 // One entry per calling context of the capability.
-void add_entries(AccessTable::Part& part, const std::string& command, const Capability& capability) {
+void add_entries(AccessTable::Part& part, const std::string& command,
+                 const Capability& capability) {
   std::vector<ResolvedEntry>& entries = part[command];
   auto add = [&](decltype(ResolvedEntry::context) context) {
     entries.push_back({std::move(context), capability.windows, capability.webviews, std::nullopt,

@@ -17,13 +17,13 @@ constexpr std::array<Names, 5> kImageCommands{"new", "from_bytes", "from_path", 
 constexpr std::array<Names, 5> kImageDefault{"new", "from_bytes", "from_path", "rgba", "size"};
 
 constexpr std::array<Names, 12> kMenuCommands{
-    "new",    "append",          "prepend",     "insert",      "remove",   "items",
-    "popup",  "set_as_app_menu", "set_enabled", "set_text",    "get_text", "is_enabled"};
+    "new",   "append",          "prepend",     "insert",   "remove",   "items",
+    "popup", "set_as_app_menu", "set_enabled", "set_text", "get_text", "is_enabled"};
 constexpr std::array<Names, 4> kMenuDefault{"new", "items", "get_text", "is_enabled"};
 
-constexpr std::array<Names, 8> kPathCommands{"resolve_directory", "resolve", "normalize",
-                                             "join",              "dirname", "extname",
-                                             "basename",          "is_absolute"};
+constexpr std::array<Names, 8> kPathCommands{
+    "resolve_directory", "resolve", "normalize", "join",
+    "dirname",           "extname", "basename",  "is_absolute"};
 constexpr std::array<Names, 8> kPathDefault = kPathCommands;
 
 constexpr std::array<Names, 1> kResourcesCommands{"close"};
@@ -33,14 +33,13 @@ constexpr std::array<Names, 6> kTrayCommands{"new",         "set_icon",    "set_
                                              "set_tooltip", "set_visible", "remove"};
 constexpr std::array<Names, 0> kTrayDefault{};
 
-constexpr std::array<Names, 8> kWebviewCommands{"create",   "webviews",  "set_position",
-                                                "set_size", "set_focus", "reload",
-                                                "set_zoom", "close"};
+constexpr std::array<Names, 8> kWebviewCommands{"create",    "webviews", "set_position", "set_size",
+                                                "set_focus", "reload",   "set_zoom",     "close"};
 constexpr std::array<Names, 1> kWebviewDefault{"webviews"};
 
 constexpr std::array<Names, 18> kWindowCommands{
-    "create",   "windows",      "title",      "set_title",     "close",      "destroy",
-    "minimize", "maximize",     "unmaximize", "show",          "hide",       "set_size",
+    "create",       "windows",   "title",      "set_title",    "close",      "destroy",
+    "minimize",     "maximize",  "unmaximize", "show",         "hide",       "set_size",
     "set_position", "set_focus", "is_visible", "is_maximized", "inner_size", "start_dragging"};
 constexpr std::array<Names, 5> kWindowDefault{"windows", "title", "is_visible", "is_maximized",
                                               "inner_size"};

@@ -6,8 +6,8 @@ std::expected<LabelPattern, Error> LabelPattern::compile(std::string_view patter
   LabelPattern compiled;
   compiled.source_ = std::string(pattern);
   auto bad = [&](std::string_view why) {
-    return std::unexpected(Error{"invalid label pattern \"" + std::string(pattern) + "\": " +
-                                 std::string(why)});
+    return std::unexpected(
+        Error{"invalid label pattern \"" + std::string(pattern) + "\": " + std::string(why)});
   };
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
@@ -57,14 +57,17 @@ bool LabelPattern::matches(std::string_view label) const {
   std::size_t star_text = 0;
   auto accepts = [](const Token& token, char c) {
     switch (token.kind) {
-      case Token::Kind::literal: return token.ch == c;
-      case Token::Kind::any_one: return true;
+      case Token::Kind::literal:
+        return token.ch == c;
+      case Token::Kind::any_one:
+        return true;
       case Token::Kind::set: {
         bool in = false;
         for (const auto& [low, high] : token.ranges) in = in || (c >= low && c <= high);
         return in != token.negated;
       }
-      case Token::Kind::any_run: return false;
+      case Token::Kind::any_run:
+        return false;
     }
     return false;
   };

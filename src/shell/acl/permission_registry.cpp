@@ -111,7 +111,8 @@ std::expected<void, Error> PermissionRegistry::add_own(const nlohmann::json& fil
     ++own_count_;
   }
   const nlohmann::json& sets = member(file, "set");
-  if (!sets.is_null() && !sets.is_array()) return std::unexpected(Error{"\"set\" must be an array"});
+  if (!sets.is_null() && !sets.is_array())
+    return std::unexpected(Error{"\"set\" must be an array"});
   for (const auto& entry : sets.is_array() ? sets : nlohmann::json::array()) {
     auto id = check_new(member(entry, "identifier"));
     if (!id) return std::unexpected(std::move(id.error()));
@@ -148,7 +149,8 @@ std::expected<void, Error> PermissionRegistry::resolve_into(std::string_view ref
     return {};
   }
   const auto set = sets_.find(reference);
-  if (set == sets_.end()) return std::unexpected(Error{"unknown permission " + in_quotes(reference)});
+  if (set == sets_.end())
+    return std::unexpected(Error{"unknown permission " + in_quotes(reference)});
   if (std::ranges::find(stack, reference) != stack.end()) {
     return std::unexpected(Error{"permission set " + in_quotes(reference) + " contains itself"});
   }

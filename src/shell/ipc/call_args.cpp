@@ -13,16 +13,24 @@ std::string dump(const nlohmann::json& value) {
 
 std::string describe_value(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "boolean `" + dump(value) + "`";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "boolean `" + dump(value) + "`";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "integer `" + dump(value) + "`";
-    case nlohmann::json::value_t::number_float: return "floating point `" + dump(value) + "`";
-    case nlohmann::json::value_t::string: return "string " + dump(value);
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::binary: return "byte array";
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer `" + dump(value) + "`";
+    case nlohmann::json::value_t::number_float:
+      return "floating point `" + dump(value) + "`";
+    case nlohmann::json::value_t::string:
+      return "string " + dump(value);
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::binary:
+      return "byte array";
     case nlohmann::json::value_t::object:
-    case nlohmann::json::value_t::discarded: break;
+    case nlohmann::json::value_t::discarded:
+      break;
   }
   return "map";
 }
@@ -39,8 +47,10 @@ std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payloa
   const auto* json = std::get_if<nlohmann::json>(&payload);
   if (json == nullptr) {
     std::string reason = "command ";
-    reason.append(command).append(" expected a value for key ").append(key).append(
-        " but the IPC call used a bytes payload");
+    reason.append(command)
+        .append(" expected a value for key ")
+        .append(key)
+        .append(" but the IPC call used a bytes payload");
     return std::unexpected(invalid_args(command, key, reason));
   }
   if (json->is_object()) {
@@ -51,22 +61,20 @@ std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payloa
   return std::unexpected(invalid_args(command, key, reason));
 }
 
-std::expected<std::string, std::string> take_string_arg(Payload& payload,
-                                                        std::string_view command,
+std::expected<std::string, std::string> take_string_arg(Payload& payload, std::string_view command,
                                                         std::string_view key) {
   auto found = find_arg(payload, command, key);
   if (!found) return std::unexpected(std::move(found.error()));
   const nlohmann::json& value = **found;
   if (!value.is_string()) {
-    return std::unexpected(
-        invalid_args(command, key, "invalid type: " + describe_value(value) + ", expected a string"));
+    return std::unexpected(invalid_args(
+        command, key, "invalid type: " + describe_value(value) + ", expected a string"));
   }
   // The payload is ours: take the string out instead of copying it.
   return std::move(std::get<nlohmann::json>(payload).find(key)->get_ref<std::string&>());
 }
 
-std::expected<std::int32_t, std::string> i32_arg(const Payload& payload,
-                                                 std::string_view command,
+std::expected<std::int32_t, std::string> i32_arg(const Payload& payload, std::string_view command,
                                                  std::string_view key) {
   auto found = find_arg(payload, command, key);
   if (!found) return std::unexpected(std::move(found.error()));

@@ -23,8 +23,9 @@ namespace talmire::shell::ipc {
 
 // The member `key` of a JSON object payload. Errors (full messages): a raw
 // payload, a missing member (a payload that is not an object has none).
-[[nodiscard]] std::expected<const nlohmann::json*, std::string> find_arg(
-    const Payload& payload, std::string_view command, std::string_view key);
+[[nodiscard]] std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payload,
+                                                                         std::string_view command,
+                                                                         std::string_view key);
 
 // A string argument, moved out of the payload and taken unchanged.
 [[nodiscard]] std::expected<std::string, std::string> take_string_arg(Payload& payload,
@@ -33,7 +34,7 @@ namespace talmire::shell::ipc {
 
 // A whole number in the signed 32-bit range.
 [[nodiscard]] std::expected<std::int32_t, std::string> i32_arg(const Payload& payload,
-                                                              std::string_view command,
-                                                              std::string_view key);
+                                                               std::string_view command,
+                                                               std::string_view key);
 
 }  // namespace talmire::shell::ipc

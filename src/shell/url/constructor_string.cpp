@@ -29,15 +29,24 @@ enum class State {
 
 std::optional<Component> component_of(State state) {
   switch (state) {
-    case State::protocol: return Component::protocol;
-    case State::username: return Component::username;
-    case State::password: return Component::password;
-    case State::hostname: return Component::hostname;
-    case State::port: return Component::port;
-    case State::pathname: return Component::pathname;
-    case State::search: return Component::search;
-    case State::hash: return Component::hash;
-    default: return std::nullopt;
+    case State::protocol:
+      return Component::protocol;
+    case State::username:
+      return Component::username;
+    case State::password:
+      return Component::password;
+    case State::hostname:
+      return Component::hostname;
+    case State::port:
+      return Component::port;
+    case State::pathname:
+      return Component::pathname;
+    case State::search:
+      return Component::search;
+    case State::hash:
+      return Component::hash;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -220,8 +229,8 @@ class ConstructorParser {
   void change_state(State next, std::size_t skip) {
     if (auto component = component_of(state_)) result_[*component] = component_text();
     if (state_ != State::init && next != State::done) {
-      const bool from_authority_part = is_one_of(
-          state_, {State::protocol, State::authority, State::username, State::password});
+      const bool from_authority_part =
+          is_one_of(state_, {State::protocol, State::authority, State::username, State::password});
       if (from_authority_part &&
           is_one_of(next, {State::port, State::pathname, State::search, State::hash}) &&
           !result_[Component::hostname]) {

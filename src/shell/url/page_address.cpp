@@ -42,8 +42,8 @@ std::expected<std::string, Error> canonical_port(std::string_view text, std::str
 }  // namespace
 
 std::string_view default_port(std::string_view scheme) noexcept {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kPorts{{
-      {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}, {"ftp", "21"}}};
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kPorts{
+      {{"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}, {"ftp", "21"}}};
   for (const auto& [name, port] : kPorts) {
     if (name == scheme) return port;
   }

@@ -50,7 +50,8 @@ std::expected<std::vector<Token>, Error> tokenize(std::string_view input, TokenP
       add(TokenType::other_modifier, start, 1, start, 1);
     } else if (c == '\\') {
       if (start + 1 == input.size()) {
-        if (auto r = fail(start, "trailing escape character"); !r) return std::unexpected(r.error());
+        if (auto r = fail(start, "trailing escape character"); !r)
+          return std::unexpected(r.error());
       } else {
         add(TokenType::escaped_char, start, 2, start + 1, 1);
       }

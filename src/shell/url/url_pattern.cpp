@@ -16,17 +16,20 @@ constexpr std::array<std::string_view, kComponentCount> kComponentNames{
 std::string_view token_syntax_name(TokenType type) {
   switch (type) {
     case TokenType::open:
-    case TokenType::close: return "group";
-    case TokenType::regexp: return "regular expression";
-    case TokenType::name: return "named group";
-    case TokenType::other_modifier: return "modifier";
-    default: return "character";
+    case TokenType::close:
+      return "group";
+    case TokenType::regexp:
+      return "regular expression";
+    case TokenType::name:
+      return "named group";
+    case TokenType::other_modifier:
+      return "modifier";
+    default:
+      return "character";
   }
 }
 
-bool has_wildcard(const std::string& pattern) {
-  return pattern.find('*') != std::string::npos;
-}
+bool has_wildcard(const std::string& pattern) { return pattern.find('*') != std::string::npos; }
 
 void lower_ascii(std::string& text) {
   std::ranges::transform(text, text.begin(), [](char c) {
@@ -49,15 +52,19 @@ std::expected<ComponentPattern, Error> ComponentPattern::compile(std::string_vie
   for (const detail::Token& token : *tokens) {
     switch (token.type) {
       case TokenType::character:
-      case TokenType::escaped_char: compiled.pieces_.back().append(token.value); break;
-      case TokenType::asterisk: compiled.pieces_.emplace_back(); break;
-      case TokenType::end: break;
+      case TokenType::escaped_char:
+        compiled.pieces_.back().append(token.value);
+        break;
+      case TokenType::asterisk:
+        compiled.pieces_.emplace_back();
+        break;
+      case TokenType::end:
+        break;
       default:
-        return std::unexpected(Error{"unsupported " + std::string(token_syntax_name(token.type)) +
-                                     " \"" + std::string(token.value) + "\" in " +
-                                     std::string(component_name) + " pattern \"" +
-                                     std::string(pattern) +
-                                     "\": only literal text and \"*\" are supported"});
+        return std::unexpected(Error{
+            "unsupported " + std::string(token_syntax_name(token.type)) + " \"" +
+            std::string(token.value) + "\" in " + std::string(component_name) + " pattern \"" +
+            std::string(pattern) + "\": only literal text and \"*\" are supported"});
     }
   }
   return compiled;
@@ -100,8 +107,8 @@ std::expected<UrlPattern, Error> UrlPattern::compile(std::string_view text) {
   auto& protocol = *(*init)[Component::protocol];
   lower_ascii(protocol);
   if (auto& hostname = (*init)[Component::hostname]) lower_ascii(*hostname);
-  if (auto& port = (*init)[Component::port]; port && !has_wildcard(protocol) &&
-                                             !port->empty() && *port == default_port(protocol)) {
+  if (auto& port = (*init)[Component::port];
+      port && !has_wildcard(protocol) && !port->empty() && *port == default_port(protocol)) {
     port->clear();
   }
 
@@ -111,8 +118,8 @@ std::expected<UrlPattern, Error> UrlPattern::compile(std::string_view text) {
     if (!init->parts[i]) continue;
     auto component = ComponentPattern::compile(*init->parts[i], kComponentNames[i]);
     if (!component) {
-      return std::unexpected(Error{"address rule \"" + std::string(text) +
-                                   "\": " + component.error().description});
+      return std::unexpected(
+          Error{"address rule \"" + std::string(text) + "\": " + component.error().description});
     }
     pattern.components_[i] = std::move(*component);
   }

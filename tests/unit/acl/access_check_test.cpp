@@ -128,8 +128,8 @@ TEST(AccessTable, ContextSelection) {
       CallingContext::from_address("AppShell://localhost/").where));
   for (const char* remote : {kStart.c_str(), "https://localhost/", "about:blank", ""}) {
     SCOPED_TRACE(remote);
-    EXPECT_TRUE(std::holds_alternative<CallingContext::Remote>(
-        CallingContext::from_address(remote).where));
+    EXPECT_TRUE(
+        std::holds_alternative<CallingContext::Remote>(CallingContext::from_address(remote).where));
   }
 }
 

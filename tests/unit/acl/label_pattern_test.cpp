@@ -13,13 +13,13 @@ struct Case {
 
 TEST(LabelPattern, MatchesTheWholeLabelCaseSensitively) {
   const Case cases[] = {
-      {"main", "main", true},       {"main", "Main", false},     {"main", "main2", false},
-      {"main", "xmain", false},     {"main", "", false},         {"*", "", true},
-      {"*", "anything", true},      {"main*", "main-2", true},   {"*-view", "a-view", true},
-      {"m?in", "main", true},       {"m?in", "min", false},      {"[mn]ain", "nain", true},
-      {"[!m]ain", "main", false},   {"[!m]ain", "rain", true},   {"[a-c]x", "bx", true},
-      {"[a-c]x", "dx", false},      {"[]]", "]", true},          {"\\*", "*", true},
-      {"\\*", "a", false},          {"a*b*c", "a-b-b-c", true},  {"a*bc", "abcbd", false},
+      {"main", "main", true},     {"main", "Main", false},    {"main", "main2", false},
+      {"main", "xmain", false},   {"main", "", false},        {"*", "", true},
+      {"*", "anything", true},    {"main*", "main-2", true},  {"*-view", "a-view", true},
+      {"m?in", "main", true},     {"m?in", "min", false},     {"[mn]ain", "nain", true},
+      {"[!m]ain", "main", false}, {"[!m]ain", "rain", true},  {"[a-c]x", "bx", true},
+      {"[a-c]x", "dx", false},    {"[]]", "]", true},         {"\\*", "*", true},
+      {"\\*", "a", false},        {"a*b*c", "a-b-b-c", true}, {"a*bc", "abcbd", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.label);

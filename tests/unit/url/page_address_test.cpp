@@ -49,9 +49,9 @@ TEST(PageAddress, CanonicalComponents) {
 }
 
 TEST(PageAddress, UnparseableTextFails) {
-  for (const char* text : {"", "/play/", "play.example/play/", "https://play example/",
-                           "https://play.example:99999/", "https://play.example:12ab/",
-                           "https://[::1/", "://x"}) {
+  for (const char* text :
+       {"", "/play/", "play.example/play/", "https://play example/", "https://play.example:99999/",
+        "https://play.example:12ab/", "https://[::1/", "://x"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parse_page_address(text).has_value());
   }

@@ -23,11 +23,13 @@ TEST(ConstructorString, SplitsIntoComponents) {
        {"https", "user:pw", nullptr, "play.example", "", "/", nullptr, nullptr}},
       {"https://user\\:pw@play.example/",
        {"https", "user", "pw", "play.example", "", "/", nullptr, nullptr}},
-      {"https://play.example", {"https", nullptr, nullptr, "play.example", "", nullptr, nullptr,
-                                nullptr}},
-      {"https://play.example?x", {"https", nullptr, nullptr, "play.example", "", "/", "x", nullptr}},
+      {"https://play.example",
+       {"https", nullptr, nullptr, "play.example", "", nullptr, nullptr, nullptr}},
+      {"https://play.example?x",
+       {"https", nullptr, nullptr, "play.example", "", "/", "x", nullptr}},
       {"https://play.example#h", {"https", nullptr, nullptr, "play.example", "", "/", "", "h"}},
-      {"https://[::1]:8443/p", {"https", nullptr, nullptr, "[::1]", "8443", "/p", nullptr, nullptr}},
+      {"https://[::1]:8443/p",
+       {"https", nullptr, nullptr, "[::1]", "8443", "/p", nullptr, nullptr}},
       {"https://*.example/*", {"https", nullptr, nullptr, "*.example", "", "/*", nullptr, nullptr}},
       {"/play/", {nullptr, nullptr, nullptr, nullptr, nullptr, "/play/", nullptr, nullptr}},
   };
@@ -70,8 +72,8 @@ TEST(UrlPattern, RejectsOtherPatternSyntax) {
   for (const char* text :
        {"https://play.example/:page/", "https://play.example/play/(.*)",
         "https://play.example/{play}/", "https://play.example/play/*?", "https://play.example/p+",
-        "https://play.example/play\\", "https://play.example/play/(", "https://user:pw@play.example/", "play.example/play/",
-        "/play/"}) {
+        "https://play.example/play\\", "https://play.example/play/(",
+        "https://user:pw@play.example/", "play.example/play/", "/play/"}) {
     SCOPED_TRACE(text);
     const auto rule = UrlPattern::compile(text);
     ASSERT_FALSE(rule.has_value());
@@ -121,11 +123,21 @@ TEST(ComponentPattern, Wildcards) {
     bool matches;
   };
   const Case cases[] = {
-      {"*", "", true},          {"*", "anything", true},     {"/play/*", "/play/", true},
-      {"/play/*", "/play/a/b", true}, {"/play/*", "/play", false},  {"*.example", "a.example", true},
-      {"*.example", "example", false}, {"a*b*c", "abc", true},      {"a*b*c", "aXbYc", true},
-      {"a*b*c", "acb", false},   {"a*a", "a", false},          {"", "", true},
-      {"", "x", false},          {"\\*", "*", true},            {"\\*", "x", false},
+      {"*", "", true},
+      {"*", "anything", true},
+      {"/play/*", "/play/", true},
+      {"/play/*", "/play/a/b", true},
+      {"/play/*", "/play", false},
+      {"*.example", "a.example", true},
+      {"*.example", "example", false},
+      {"a*b*c", "abc", true},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "acb", false},
+      {"a*a", "a", false},
+      {"", "", true},
+      {"", "x", false},
+      {"\\*", "*", true},
+      {"\\*", "x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);
