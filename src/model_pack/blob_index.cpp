@@ -15,7 +15,8 @@ std::string location_of(std::string_view text, std::size_t offset) {
   const std::string_view before = text.substr(0, offset);
   const auto line = std::ranges::count(before, '\n') + 1;
   const auto line_start = before.rfind('\n');
-  const std::size_t column = line_start == std::string_view::npos ? offset + 1 : offset - line_start;
+  const std::size_t column =
+      line_start == std::string_view::npos ? offset + 1 : offset - line_start;
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 

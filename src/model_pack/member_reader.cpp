@@ -61,8 +61,8 @@ StoreError judge_oversized(libdeflate_decompressor* d, std::span<const std::byte
   const std::size_t ceiling = member.size() > (kMaxSize - 65536) / kMaxExpansion
                                   ? kMaxSize
                                   : member.size() * kMaxExpansion + 65536;
-  std::size_t capacity = std::max({size > kMaxSize / 2 ? kMaxSize : size * 2,
-                                   trailer_length(member), std::size_t{65536}});
+  std::size_t capacity = std::max(
+      {size > kMaxSize / 2 ? kMaxSize : size * 2, trailer_length(member), std::size_t{65536}});
   for (;;) {
     capacity = std::min(capacity, ceiling);
     std::unique_ptr<std::byte[]> scratch;

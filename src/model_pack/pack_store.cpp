@@ -21,8 +21,8 @@ std::string_view message(StoreError error) noexcept {
 }
 
 std::expected<shell::OwnedBytes, StoreError> read_content(const LazyIndex& index,
-                                                           std::span<const std::byte> blob,
-                                                           std::string digest) {
+                                                          std::span<const std::byte> blob,
+                                                          std::string digest) {
   const BlobIndex& entries = index.get();
   const auto found = entries.find(digest);
   if (found == entries.end()) return std::unexpected(StoreError::unavailable);
@@ -30,9 +30,8 @@ std::expected<shell::OwnedBytes, StoreError> read_content(const LazyIndex& index
   const IndexEntry& entry = found->second;
   if (entry.offset > blob.size() || entry.length > blob.size() - entry.offset) {
     fatal_internal_error("Embedded model pack entry " + digest + " lies outside the blob: offset " +
-                         std::to_string(entry.offset) + ", length " +
-                         std::to_string(entry.length) + ", blob " + std::to_string(blob.size()) +
-                         " bytes");
+                         std::to_string(entry.offset) + ", length " + std::to_string(entry.length) +
+                         ", blob " + std::to_string(blob.size()) + " bytes");
   }
   return unpack_member(blob.subspan(entry.offset, entry.length), entry.size);
 }

@@ -12,7 +12,7 @@ namespace talmire::pack_tool {
 namespace {
 
 constexpr std::array<unsigned char, 10> kHeader = {0x1f, 0x8b, 0x08, 0x00, 0x00,
-                                                    0x00, 0x00, 0x00, 0x00, 0xff};
+                                                   0x00, 0x00, 0x00, 0x00, 0xff};
 
 void put_le32(std::vector<std::byte>& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xffU));

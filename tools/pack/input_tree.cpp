@@ -13,7 +13,8 @@ bool is_name_char(char c) noexcept {
 }
 
 bool is_inside(const fs::path& path, const fs::path& root) {
-  const auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  const auto [root_end, path_at] =
+      std::mismatch(root.begin(), root.end(), path.begin(), path.end());
   return root_end == root.end();
 }
 
@@ -40,8 +41,8 @@ class Walker {
       const std::string name = child.filename().string();
       const std::string pack_path = prefix + "/" + name;
       if (!std::ranges::all_of(name, is_name_char)) {
-        return std::unexpected(fault(child, "name \"" + pack_path +
-                                                "\" has characters outside a-z 0-9 - _ ."));
+        return std::unexpected(
+            fault(child, "name \"" + pack_path + "\" has characters outside a-z 0-9 - _ ."));
       }
       const fs::path real = fs::canonical(child, ec);
       if (ec) return std::unexpected(fault(child, "unreadable: " + ec.message()));
@@ -77,7 +78,8 @@ bool is_pack_path(std::string_view path) noexcept {
   if (!path.starts_with('/') || path.ends_with('/') || path.find("//") != std::string_view::npos) {
     return false;
   }
-  return std::all_of(path.begin() + 1, path.end(), [](char c) { return c == '/' || is_name_char(c); });
+  return std::all_of(path.begin() + 1, path.end(),
+                     [](char c) { return c == '/' || is_name_char(c); });
 }
 
 std::expected<std::vector<InputFile>, std::string> collect_inputs(const fs::path& root) {
@@ -87,7 +89,8 @@ std::expected<std::vector<InputFile>, std::string> collect_inputs(const fs::path
     return std::unexpected(fault(root, "not a readable directory"));
   }
   Walker walker(root_real);
-  if (auto walked = walker.walk(root, root_real, ""); !walked) return std::unexpected(walked.error());
+  if (auto walked = walker.walk(root, root_real, ""); !walked)
+    return std::unexpected(walked.error());
   std::vector<InputFile> files = std::move(walker).take();
   if (files.empty()) return std::unexpected(fault(root, "no files to pack"));
   std::ranges::sort(files, {}, &InputFile::path);

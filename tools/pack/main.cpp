@@ -63,7 +63,8 @@ int read(const std::string& pack_dir, std::string digest) {
     return 1;
   }
   const auto bytes = content->view();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0) {
     return fail("cannot write the content to standard output", kUsage);
   }
   return 0;

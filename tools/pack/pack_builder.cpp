@@ -50,7 +50,7 @@ std::vector<std::vector<std::byte>> make_members(
 }  // namespace
 
 std::expected<BuiltPack, std::string> build_pack(const std::vector<InputFile>& inputs) {
-  std::map<std::string, std::vector<std::byte>> contents;  // by digest
+  std::map<std::string, std::vector<std::byte>> contents;            // by digest
   std::map<std::string, std::pair<std::string, std::size_t>> files;  // path -> digest, size
   for (const InputFile& input : inputs) {
     auto content = read_file(input.source);
@@ -86,8 +86,8 @@ std::expected<BuiltPack, std::string> build_pack(const std::vector<InputFile>& i
                   "\",\"size\":" + std::to_string(file.second) + '}';
   }
   files_text += '}';
-  pack.manifest = "{\"files\":" + files_text + ",\"revision\":\"" + sha256_hex(files_text) +
-                  "\",\"schema\":1}";
+  pack.manifest =
+      "{\"files\":" + files_text + ",\"revision\":\"" + sha256_hex(files_text) + "\",\"schema\":1}";
   return pack;
 }
 

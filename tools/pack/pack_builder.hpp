@@ -18,6 +18,7 @@ struct BuiltPack {
 };
 
 // Errors name the file that could not be read.
-[[nodiscard]] std::expected<BuiltPack, std::string> build_pack(const std::vector<InputFile>& inputs);
+[[nodiscard]] std::expected<BuiltPack, std::string> build_pack(
+    const std::vector<InputFile>& inputs);
 
 }  // namespace talmire::pack_tool

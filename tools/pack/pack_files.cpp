@@ -100,7 +100,8 @@ std::expected<void, std::string> write_pack(const fs::path& out_dir, const Built
 
   const bool replacing = fs::exists(fs::symlink_status(final_dir, ec));
   if (replacing && !holds_only_pack_files(final_dir)) {
-    return std::unexpected(final_dir.string() + ": exists and holds other things; not replacing it");
+    return std::unexpected(final_dir.string() +
+                           ": exists and holds other things; not replacing it");
   }
 
   std::string pattern = (final_dir.parent_path() / ("." + name.string() + ".tmp-XXXXXX")).string();
@@ -118,10 +119,13 @@ std::expected<void, std::string> write_pack(const fs::path& out_dir, const Built
   };
   if (auto written = write_file(temp / kBlobFile, blob); !written) return written;
   if (auto written = write_file(temp / kIndexFile, text(pack.index_text)); !written) return written;
-  if (auto written = write_file(temp / kManifestFile, text(pack.manifest)); !written) return written;
+  if (auto written = write_file(temp / kManifestFile, text(pack.manifest)); !written)
+    return written;
   // mkdtemp makes the directory private; a pack is ordinary build output.
-  fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec, ec);
+  fs::permissions(temp,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  ec);
 
   if (replacing) {
     // Swap in one step; the old pack then sits in the temporary directory.

@@ -39,7 +39,8 @@ std::expected<Files, std::string> check_manifest(const std::string& text) {
   if (!parsed) return std::unexpected("manifest: " + parsed.error());
   const Json& manifest = *parsed;
   if (!has_keys(manifest, {"files", "revision", "schema"})) {
-    return std::unexpected("manifest: not an object of exactly \"files\", \"revision\", \"schema\"");
+    return std::unexpected(
+        "manifest: not an object of exactly \"files\", \"revision\", \"schema\"");
   }
   const Json& files = manifest["files"];
   if (!files.is_object()) return std::unexpected("manifest: \"files\" is not an object");
@@ -51,8 +52,8 @@ std::expected<Files, std::string> check_manifest(const std::string& text) {
       return std::unexpected("manifest: entry of \"" + path +
                              "\" is not {\"sha256\": digest, \"size\": unsigned integer}");
     }
-    result.emplace(path, std::pair{file["sha256"].get<std::string>(),
-                                   file["size"].get<std::uint64_t>()});
+    result.emplace(path,
+                   std::pair{file["sha256"].get<std::string>(), file["size"].get<std::uint64_t>()});
   }
   const std::string files_text = files.dump();
   const Json& revision = manifest["revision"];
@@ -71,7 +72,8 @@ std::expected<std::map<std::string, Entry>, std::string> check_index(const std::
   if (!parsed->is_object()) return std::unexpected("blob index: not an object");
   std::map<std::string, Entry> entries;
   for (const auto& [digest, value] : parsed->items()) {
-    if (!is_digest(digest)) return std::unexpected("blob index: key \"" + digest + "\" is no digest");
+    if (!is_digest(digest))
+      return std::unexpected("blob index: key \"" + digest + "\" is no digest");
     if (!value.is_array() || value.size() != 3 ||
         !std::ranges::all_of(value, [](const Json& v) { return v.is_number_unsigned(); })) {
       return std::unexpected("blob index: entry " + digest +
@@ -89,16 +91,17 @@ struct InflateEnd {
 
 // Unpacks one member with zlib, independently of the program's own reader.
 std::expected<std::vector<std::byte>, std::string> unpack(std::span<const std::byte> member,
-                                                         std::uint64_t size) {
+                                                          std::uint64_t size) {
   static constexpr std::array<unsigned char, 10> kHeader = {0x1f, 0x8b, 0x08, 0x00, 0x00,
-                                                             0x00, 0x00, 0x00, 0x00, 0xff};
+                                                            0x00, 0x00, 0x00, 0x00, 0xff};
   if (member.size() < kHeader.size() ||
       !std::ranges::equal(member.first(kHeader.size()), kHeader,
                           [](std::byte a, unsigned char b) { return a == std::byte{b}; })) {
     return std::unexpected("does not begin with the fixed ten header bytes");
   }
   // Deflate expands at most 1032-fold.
-  if (size / 1032 > member.size()) return std::unexpected("records a size its member cannot unpack to");
+  if (size / 1032 > member.size())
+    return std::unexpected("records a size its member cannot unpack to");
   z_stream stream{};
   if (inflateInit2(&stream, 16 + 15) != Z_OK) return std::unexpected("zlib: inflateInit2 failed");
   const std::unique_ptr<z_stream, InflateEnd> guard(&stream);
@@ -110,7 +113,8 @@ std::expected<std::vector<std::byte>, std::string> unpack(std::span<const std::b
   stream.next_out = reinterpret_cast<Bytef*>(content.data());
   stream.avail_out = static_cast<uInt>(content.size());
   const int result = inflate(&stream, Z_FINISH);
-  if (result == Z_BUF_ERROR && stream.avail_out == 0) return std::unexpected("unpacks to more than its size");
+  if (result == Z_BUF_ERROR && stream.avail_out == 0)
+    return std::unexpected("unpacks to more than its size");
   if (result != Z_STREAM_END) {
     return std::unexpected(std::string("does not unpack: ") +
                            (stream.msg != nullptr ? stream.msg : "member cut short"));
@@ -145,10 +149,12 @@ std::expected<PackStats, std::string> verify_pack(const LoadedPack& pack) {
   std::map<std::string, std::size_t> uses;
   for (const auto& [path, file] : *files) ++uses[file.first];
 
-  PackStats stats{.paths = files->size(), .contents = entries->size(), .blob_bytes = pack.blob.size()};
+  PackStats stats{
+      .paths = files->size(), .contents = entries->size(), .blob_bytes = pack.blob.size()};
   std::uint64_t expected_offset = 0;
   for (const auto& [digest, entry] : *entries) {
-    if (!uses.contains(digest)) return std::unexpected("blob-index entry " + digest + " belongs to no path");
+    if (!uses.contains(digest))
+      return std::unexpected("blob-index entry " + digest + " belongs to no path");
     if (entry.offset != expected_offset) {
       return std::unexpected("member " + digest + " begins at " + std::to_string(entry.offset) +
                              ", not where the one before it ends (" +
