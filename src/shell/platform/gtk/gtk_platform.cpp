@@ -1,0 +1,139 @@
+#include "shell/platform/gtk/gtk_platform.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "shell/platform/gtk/game_trust.hpp"
+#include "shell/platform/gtk/local_scheme.hpp"
+#include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/web_view_factory.hpp"
+#include "shell/platform/gtk/window_icon.hpp"
+#include "talmire/build_settings.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+std::string no_display_description() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    return "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  }
+  std::string name = x11 != nullptr && *x11 != '\0' ? x11 : wayland;
+  return "cannot open display '" + name + "'";
+}
+
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  // The app keeps no files of its own: every download is refused.
+  webkit_download_cancel(download);
+}
+
+}  // namespace
+
+GtkPlatform::~GtkPlatform() {
+  tasks_.close();
+  windows_.clear();
+  if (session_ != nullptr) g_signal_handlers_disconnect_by_func(session_, reinterpret_cast<gpointer>(&on_download_started), nullptr);
+  if (app_) g_signal_handlers_disconnect_by_data(app_.get(), this);
+}
+
+std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
+  if (app_) return std::unexpected(Error{"the windowing runtime is already set up"});
+  // Where the engine keeps the site data: one stable folder per program.
+  const auto& package = context.package_info.package_name;
+  if (!package.empty()) g_set_prgname(package.c_str());
+  if (!context.config.product_name.empty()) g_set_application_name(context.config.product_name.c_str());
+
+  if (gtk_init_check() == FALSE) return std::unexpected(Error{no_display_description()});
+
+  const auto& id = context.config.identifier;
+  const char* app_id = g_application_id_is_valid(id.c_str()) != FALSE ? id.c_str() : nullptr;
+  app_ = adopt(gtk_application_new(app_id, G_APPLICATION_NON_UNIQUE));
+  icon_ = icon_texture(context.default_window_icon);
+
+  web_context_ = adopt(webkit_web_context_new());
+  register_local_scheme(web_context_.get(), [this](std::string_view path) -> std::optional<LocalResponse> {
+    if (host_ == nullptr) return std::nullopt;
+    return host_->on_local_request(path);
+  });
+
+  session_ = webkit_network_session_get_default();
+  if (auto trusted = trust_certificate_for_game_host(session_, build_settings::kGameHost,
+                                                     build_settings::kDevTrustedCertPem);
+      !trusted) {
+    return std::unexpected(trusted.error());
+  }
+  connect_signal(session_, "download-started", on_download_started, nullptr);
+
+  auto bridge = PageBridgeLink::create(web_context_.get(), [this](IncomingCall call, Responder responder) {
+    if (host_ != nullptr && !ending_) host_->on_call(std::move(call), std::move(responder));
+  });
+  if (!bridge) return std::unexpected(bridge.error());
+  bridge_ = std::move(*bridge);
+  return {};
+}
+
+std::expected<void, Error> GtkPlatform::install_menu(const menu::MenuBar& bar) {
+  if (!app_) return std::unexpected(Error{"the windowing runtime is not set up"});
+  auto menu = AppMenu::install(app_.get(), bar, icon_.get(), [this] { quit(); });
+  if (!menu) return std::unexpected(menu.error());
+  menu_ = std::move(*menu);
+  return {};
+}
+
+int GtkPlatform::run(PlatformHost& host) {
+  if (!app_) return 1;
+  host_ = &host;
+  connect_signal(app_.get(), "activate", &GtkPlatform::on_activate, this);
+  // No arguments: the process's own are never looked at.
+  static_cast<void>(g_application_run(G_APPLICATION(app_.get()), 0, nullptr));
+  tasks_.close();
+  ending_ = true;
+  return status_;
+}
+
+void GtkPlatform::on_activate(GApplication* app, gpointer self) {
+  auto* me = static_cast<GtkPlatform*>(self);
+  if (me->held_ || me->ending_) return;
+  // The loop runs until the core ends it, not until the last window goes.
+  g_application_hold(app);
+  me->held_ = true;
+  me->host_->on_ready();
+}
+
+std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config, const WebViewSetup& webview) {
+  if (!app_) return std::unexpected(Error{"the windowing runtime is not set up"});
+  WebKitWebView* view = make_web_view(web_context_.get(), session_, config, webview);
+  bridge_->attach(view, config.label, webview.label);
+  windows_.push_back(std::make_unique<MainWindow>(app_.get(), config, view, icon_.get(),
+                                                  [this](std::string_view label) { on_window_destroyed(label); }));
+  webkit_web_view_load_uri(view, config.url.c_str());
+  return {};
+}
+
+void GtkPlatform::on_window_destroyed(std::string_view label) {
+  if (ending_ || host_ == nullptr) return;
+  host_->on_window_destroyed(label);
+}
+
+void GtkPlatform::quit() {
+  if (ending_) return;
+  if (host_ != nullptr) host_->on_will_terminate();
+  end_loop(0);
+}
+
+void GtkPlatform::end_loop(int status) {
+  if (ending_ || !app_) return;
+  ending_ = true;
+  status_ = status;
+  tasks_.close();
+  if (held_) {
+    held_ = false;
+    g_application_release(G_APPLICATION(app_.get()));
+  }
+  g_application_quit(G_APPLICATION(app_.get()));
+}
+
+bool GtkPlatform::post_to_loop(std::move_only_function<void()> task) { return tasks_.post(std::move(task)); }
+
+}  // namespace talmire::shell::gtk

@@ -1,0 +1,55 @@
+#pragma once
+// The GTK4 + WebKitGTK 6.0 backend of the shell core.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "shell/app/platform.hpp"
+#include "shell/platform/gtk/app_menu.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/loop_tasks.hpp"
+#include "shell/platform/gtk/main_window.hpp"
+#include "shell/platform/gtk/page_bridge_link.hpp"
+
+namespace talmire::shell::gtk {
+
+class GtkPlatform final : public Platform {
+ public:
+  GtkPlatform() = default;
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+  ~GtkPlatform() override;
+
+  std::expected<void, Error> init(const AppContext& context) override;
+  std::expected<void, Error> install_menu(const menu::MenuBar& bar) override;
+  int run(PlatformHost& host) override;
+  std::expected<void, Error> create_window(const WindowConfig& config, const WebViewSetup& webview) override;
+  void end_loop(int status) override;
+  bool post_to_loop(std::move_only_function<void()> task) override;
+
+ private:
+  static void on_activate(GApplication* app, gpointer self);
+  void on_window_destroyed(std::string_view label);
+  void quit();
+
+  // Declared in the order they are built; destroyed in reverse.
+  GObjectPtr<GtkApplication> app_;
+  GObjectPtr<GdkTexture> icon_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  WebKitNetworkSession* session_ = nullptr;  // the engine's default, never released
+  std::unique_ptr<PageBridgeLink> bridge_;
+  std::unique_ptr<AppMenu> menu_;
+  std::vector<std::unique_ptr<MainWindow>> windows_;
+  LoopTasks tasks_;
+
+  PlatformHost* host_ = nullptr;
+  bool held_ = false;
+  bool ending_ = false;
+  int status_ = 0;
+};
+
+}  // namespace talmire::shell::gtk

@@ -1,0 +1,66 @@
+#include "shell/platform/gtk/main_window.hpp"
+
+#include <cmath>
+
+#include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/window_icon.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+constexpr const char* kWebViewKey = "talmire-web-view";
+
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view, GdkTexture* icon,
+                       DestroyedHandler on_destroyed)
+    : label_(config.label), view_(view), on_destroyed_(std::move(on_destroyed)) {
+  GtkWidget* widget = gtk_application_window_new(app);
+  window_ = GTK_WINDOW(widget);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), TRUE);
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_decorated(window_, config.decorations ? TRUE : FALSE);
+  gtk_window_set_resizable(window_, config.resizable ? TRUE : FALSE);
+  gtk_window_set_deletable(window_, config.closable ? TRUE : FALSE);
+  use_window_icon(window_, icon);
+
+  // The minimum belongs to the content, so that the page never gets less
+  // than it; the window adds its menu bar on top.
+  GtkWidget* content = GTK_WIDGET(view);
+  gtk_widget_set_hexpand(content, TRUE);
+  gtk_widget_set_vexpand(content, TRUE);
+  gtk_widget_set_size_request(content, config.min_width ? pixels(*config.min_width) : -1,
+                              config.min_height ? pixels(*config.min_height) : -1);
+  gtk_window_set_child(window_, content);
+  g_object_set_data(G_OBJECT(widget), kWebViewKey, view);
+  gtk_window_set_default_size(window_, pixels(config.width), pixels(config.height));
+
+  connect_signal(widget, "destroy", &MainWindow::on_destroy, this);
+
+  if (config.maximized) gtk_window_maximize(window_);
+  if (config.fullscreen) gtk_window_fullscreen(window_);
+  if (config.visible) gtk_window_present(window_);
+}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_window_destroy(window_);
+  }
+}
+
+void MainWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  me->window_ = nullptr;
+  me->view_ = nullptr;
+  if (me->on_destroyed_) me->on_destroyed_(me->label_);
+}
+
+WebKitWebView* web_view_of(GtkWindow* window) {
+  if (window == nullptr) return nullptr;
+  return static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(window), kWebViewKey));
+}
+
+}  // namespace talmire::shell::gtk

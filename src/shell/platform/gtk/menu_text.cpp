@@ -1,0 +1,56 @@
+#include "shell/platform/gtk/menu_text.hpp"
+
+#include <gtk/gtk.h>
+
+namespace talmire::shell::gtk {
+
+std::string gtk_label(std::string_view model_label) {
+  std::string out;
+  out.reserve(model_label.size() + 2);
+  for (std::size_t i = 0; i < model_label.size(); ++i) {
+    const char c = model_label[i];
+    if (c == '&') {
+      if (i + 1 < model_label.size() && model_label[i + 1] == '&') {
+        out += '&';
+        ++i;
+      } else if (i + 1 < model_label.size()) {
+        out += '_';
+      }
+      // A trailing single "&" marks nothing and is dropped.
+    } else if (c == '_') {
+      out += "__";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key) {
+  if (key.key.empty()) return std::unexpected(Error{"menu key equivalent without a key"});
+  std::string accel;
+  if (key.control) accel += "<Super>";
+  if (key.command) accel += "<Control>";
+  if (key.option) accel += "<Alt>";
+  if (key.shift) accel += "<Shift>";
+  accel += key.key;
+  guint keyval = 0;
+  GdkModifierType mods{};
+  if (!gtk_accelerator_parse(accel.c_str(), &keyval, &mods) || keyval == 0) {
+    return std::unexpected(Error{"menu key equivalent '" + key.key + "' is not a key of this platform"});
+  }
+  return accel;
+}
+
+std::expected<std::vector<std::string>, Error> gtk_accelerators(const menu::ActionItem& item) {
+  std::vector<std::string> accels;
+  if (item.key) {
+    auto accel = gtk_accelerator(*item.key);
+    if (!accel) return std::unexpected(accel.error());
+    accels.push_back(std::move(*accel));
+  }
+  if (item.action == menu::StandardAction::ToggleFullScreen) accels.emplace_back("F11");
+  return accels;
+}
+
+}  // namespace talmire::shell::gtk
