@@ -5,6 +5,7 @@
 #include "shell/platform/gtk/bridge/call_message.hpp"
 #include "shell/platform/gtk/bridge/extension_location.hpp"
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/memory_file_bytes.hpp"
 #include "shell/platform/gtk/bridge/reply_message.hpp"
 
 namespace talmire::shell::gtk {
@@ -61,6 +62,8 @@ std::expected<std::unique_ptr<PageBridge>, Error> PageBridge::create(WebKitWebCo
   webkit_web_context_set_web_process_extensions_directory(context, dir->c_str());
   // The web process runs sandboxed and sees only the folders given to it.
   webkit_web_context_add_path_to_sandbox(context, dir->c_str(), TRUE);
+  // Large raw replies are made in memory files that the web process maps.
+  OwnedBytes::set_allocator(reply_bytes_allocator(kSharedReplyThreshold));
   auto shared = std::make_shared<Shared>(Shared{std::move(sink)});
   return std::make_unique<PageBridge>(Key{}, std::move(shared));
 }

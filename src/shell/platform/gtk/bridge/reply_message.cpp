@@ -4,6 +4,9 @@
 #include <string>
 #include <utility>
 
+#include <gio/gunixfdlist.h>
+
+#include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
 namespace talmire::shell::gtk {
@@ -39,6 +42,20 @@ WebKitUserMessage* make_reply_message(Reply reply) {
     return message(wire::ReplyKind::error, text_bytes(error->value.dump()));
   }
   auto& raw = std::get<RawReply>(reply);
+  raw.bytes.finish();
+  const OwnedBytes::Storage* storage = raw.bytes.storage();
+  if (storage != nullptr && storage->shared_fd() >= 0) {
+    // The message carries a duplicate of the descriptor; the host's own
+    // descriptor and mapping go with `raw` at the end of this call.
+    const bridge::GObjectPtr<GUnixFDList> fds(g_unix_fd_list_new());
+    if (g_unix_fd_list_append(fds.get(), storage->shared_fd(), nullptr) >= 0) {
+      return webkit_user_message_new_with_fd_list(
+          wire::kReplyMessage,
+          g_variant_new(wire::kReplyFormat, static_cast<guchar>(wire::ReplyKind::raw_shared),
+                        text_bytes({}), static_cast<guint64>(raw.bytes.size())),
+          fds.get());
+    }
+  }
   return message(wire::ReplyKind::raw, owned_bytes(std::move(raw.bytes)));
 }
 
