@@ -49,6 +49,12 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
   const auto& id = context.config.identifier;
   const char* app_id = g_application_id_is_valid(id.c_str()) != FALSE ? id.c_str() : nullptr;
   app_ = adopt(gtk_application_new(app_id, G_APPLICATION_NON_UNIQUE));
+  // Registered now, so that the menu can be installed before the loop runs.
+  // Not unique: every launch is a process of its own.
+  GErrorSlot registration;
+  if (g_application_register(G_APPLICATION(app_.get()), nullptr, registration.out()) == FALSE) {
+    return std::unexpected(Error{std::string("the application cannot be registered: ") + registration.message()});
+  }
   icon_ = icon_texture(context.default_window_icon);
 
   web_context_ = adopt(webkit_web_context_new());

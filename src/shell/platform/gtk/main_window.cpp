@@ -12,6 +12,23 @@ constexpr const char* kWebViewKey = "talmire-web-view";
 
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
+// The application's menu bar as a widget at the top of the window, unless
+// the desktop shows application menus itself. Null when there is none.
+GtkWidget* make_menu_bar(GtkApplication* app) {
+  GMenuModel* model = gtk_application_get_menubar(app);
+  if (model == nullptr) return nullptr;
+  gboolean shell_shows = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-shell-shows-menubar", &shell_shows, nullptr);
+  if (shell_shows != FALSE) return nullptr;
+  return gtk_popover_menu_bar_new_from_model(model);
+}
+
+int natural_height(GtkWidget* widget, int width) {
+  int natural = 0;
+  gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, nullptr, &natural, nullptr, nullptr);
+  return natural;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view, GdkTexture* icon,
@@ -19,7 +36,9 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
     : label_(config.label), view_(view), on_destroyed_(std::move(on_destroyed)) {
   GtkWidget* widget = gtk_application_window_new(app);
   window_ = GTK_WINDOW(widget);
-  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), TRUE);
+  // The menu bar is ours to place (above the content), so that its height
+  // is known before the window first takes its size.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), FALSE);
   gtk_window_set_title(window_, config.title.c_str());
   gtk_window_set_decorated(window_, config.decorations ? TRUE : FALSE);
   gtk_window_set_resizable(window_, config.resizable ? TRUE : FALSE);
@@ -33,9 +52,18 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   gtk_widget_set_vexpand(content, TRUE);
   gtk_widget_set_size_request(content, config.min_width ? pixels(*config.min_width) : -1,
                               config.min_height ? pixels(*config.min_height) : -1);
-  gtk_window_set_child(window_, content);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* menu_bar = make_menu_bar(app);
+  if (menu_bar != nullptr) gtk_box_append(GTK_BOX(box), menu_bar);
+  gtk_box_append(GTK_BOX(box), content);
+  gtk_window_set_child(window_, box);
   g_object_set_data(G_OBJECT(widget), kWebViewKey, view);
-  gtk_window_set_default_size(window_, pixels(config.width), pixels(config.height));
+
+  // The settings' size is the content's (the page's viewport); the menu bar
+  // comes on top of it.
+  const int width = pixels(config.width);
+  const int bar = menu_bar != nullptr ? natural_height(menu_bar, width) : 0;
+  gtk_window_set_default_size(window_, width, pixels(config.height) + bar);
 
   connect_signal(widget, "destroy", &MainWindow::on_destroy, this);
 
