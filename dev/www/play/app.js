@@ -2,13 +2,13 @@
 // checks every file against the manifest and shows what it got.
 //
 // The summary goes into the element #summary (as JSON), into document.title,
-// and is POSTed as JSON to ./__report so that a run without a display can
+// and is POSTed as JSON to /report?kind=summary so that a run without a display can
 // print it.
 (() => {
   'use strict';
 
   const IN_FLIGHT = 8;
-  const REPORT_URL = '/play/__report';
+  const REPORT_URL = '/report?kind=summary';
 
   const el = (tag, props = {}, ...children) => {
     const node = document.createElement(tag);
