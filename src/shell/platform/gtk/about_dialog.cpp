@@ -1,6 +1,7 @@
 #include "shell/platform/gtk/about_dialog.hpp"
 
 #include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/toolkit_inspector.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -25,6 +26,7 @@ void AboutDialog::present(GtkWindow* parent) {
     if (data_.copyright) gtk_about_dialog_set_copyright(about, data_.copyright->c_str());
     if (logo_ != nullptr) gtk_about_dialog_set_logo(about, GDK_PAINTABLE(logo_));
     dialog_ = GTK_WINDOW(widget);
+    refuse_toolkit_inspector(dialog_);
     gtk_window_set_hide_on_close(dialog_, FALSE);
     connect_signal(widget, "destroy", &AboutDialog::on_destroy, this);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/toolkit_inspector.hpp"
 #include "shell/platform/gtk/window_icon.hpp"
 
 namespace talmire::shell::gtk {
@@ -44,6 +45,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   gtk_window_set_resizable(window_, config.resizable ? TRUE : FALSE);
   gtk_window_set_deletable(window_, config.closable ? TRUE : FALSE);
   use_window_icon(window_, icon);
+  refuse_toolkit_inspector(window_);
 
   // The minimum belongs to the content, so that the page never gets less
   // than it; the window adds its menu bar on top.

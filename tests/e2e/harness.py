@@ -1,0 +1,358 @@
+"""End-to-end harness: the real client in a private X display.
+
+Starts Xvfb on a free display (optionally openbox, which enforces size hints
+and gives keyboard focus), the stand-in game server on the dev port with a
+request log, and the client with fresh XDG_*_HOME folders. Waits are polls
+with generous deadlines (a loaded 2-core machine is slow to start a web
+engine); every process started here is ended on close, even after a failure.
+
+Environment (set by ctest, see CMakeLists.txt):
+  TALMIRE_BUILD_DIR     folder holding talmire-client
+  TALMIRE_DEV_CERT_DIR  folder holding cert.pem and key.pem
+  TALMIRE_DEV_PORT      port of the game host the client was built for
+  TALMIRE_SOURCE_DIR    the source tree (for dev/server.py)
+"""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SOURCE_DIR = Path(os.environ.get("TALMIRE_SOURCE_DIR", HERE.parent.parent))
+BUILD_DIR = Path(os.environ.get("TALMIRE_BUILD_DIR", SOURCE_DIR / "build" / "dev")).resolve()
+CERT_DIR = Path(os.environ.get("TALMIRE_DEV_CERT_DIR", SOURCE_DIR / "build" / "dev-cert")).resolve()
+DEV_PORT = int(os.environ.get("TALMIRE_DEV_PORT", "48443"))
+CLIENT = BUILD_DIR / "talmire-client"
+START_QUERY = "client=desktop&client_version=0.3.0&model_pack=1"
+START_PATH = "/play/?" + START_QUERY
+TITLE = "TALMIRE"
+
+# Deadlines in seconds. Generous on purpose: correctness, not speed, is tested.
+START_DEADLINE = 120
+STEP_DEADLINE = 60
+EXIT_DEADLINE = 60
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def wait_until(condition, what, timeout=STEP_DEADLINE, interval=0.1):
+    """Polls `condition` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Timeout(f"gave up after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def _kill_group(proc, grace=10):
+    """Ends a process started in a session of its own, and its children."""
+    if proc is None or proc.poll() is not None and not _group_alive(proc.pid):
+        return
+    for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, grace)):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(timeout=wait)
+        except subprocess.TimeoutExpired:
+            continue
+        if not _group_alive(proc.pid):
+            return
+
+
+def _group_alive(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except (ProcessLookupError, PermissionError):
+        return False
+
+
+def port_free(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+def port_open(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
+class Client:
+    """One run of talmire-client."""
+
+    def __init__(self, proc, stdout_path, stderr_path):
+        self.proc = proc
+        self._stdout = stdout_path
+        self._stderr = stderr_path
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=EXIT_DEADLINE):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired as e:
+            raise Timeout(f"the client did not end within {timeout}s") from e
+
+    def stdout(self):
+        return Path(self._stdout).read_text(errors="replace")
+
+    def stderr(self):
+        return Path(self._stderr).read_text(errors="replace")
+
+    def kill(self):
+        _kill_group(self.proc)
+
+
+class Session:
+    """A display, optionally a window manager, the stand-in server, clients.
+
+    Use as a context manager; everything is torn down on exit.
+    """
+
+    def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24"):
+        self.window_manager = window_manager
+        self.play_page = play_page
+        self.screen = screen
+        self.tmp = Path(tempfile.mkdtemp(prefix="talmire-e2e-"))
+        self.log_path = self.tmp / "requests.jsonl"
+        self.display = None
+        self._procs = []  # (name, Popen) in start order
+        self._clients = []
+        self.home = None
+
+    # -- set-up -----------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_display()
+            if self.window_manager:
+                self._start_window_manager()
+            self._start_server()
+            self.home = self.new_home()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _spawn(self, name, argv, env=None, **kwargs):
+        out = open(self.tmp / f"{name}.out", "ab")
+        try:
+            proc = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                    env=env, start_new_session=True, **kwargs)
+        finally:
+            out.close()
+        self._procs.append((name, proc))
+        return proc
+
+    def _start_display(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten", "tcp",
+                    "-noreset"]
+            self._spawn("xvfb", argv, pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not report a display: " + (self.tmp / "xvfb.out").read_text())
+        self.display = ":" + number
+
+    def _start_window_manager(self):
+        self._spawn("openbox", ["openbox", "--sm-disable"], env=self.x_env())
+        # openbox owns the window-manager selection once it is ready.
+        wait_until(lambda: self._run(["wmctrl", "-m"], check=False).returncode == 0,
+                   "the window manager to start", timeout=STEP_DEADLINE)
+
+    def _start_server(self):
+        # Other runs on this machine may hold the dev port for a while.
+        wait_until(lambda: port_free(DEV_PORT), f"port {DEV_PORT} to be free", timeout=300, interval=0.5)
+        argv = [sys.executable, str(SOURCE_DIR / "dev" / "server.py"), "--port", str(DEV_PORT),
+                "--cert", str(CERT_DIR / "cert.pem"), "--key", str(CERT_DIR / "key.pem"),
+                "--log", str(self.log_path)]
+        if self.play_page is not None:
+            argv += ["--play", str(self.play_page)]
+        proc = self._spawn("server", argv)
+        wait_until(lambda: proc.poll() is not None or port_open(DEV_PORT), "the stand-in server")
+        if proc.poll() is not None:
+            raise RuntimeError("the stand-in server ended: " + (self.tmp / "server.out").read_text())
+
+    def new_home(self):
+        """A fresh set of XDG folders (site data, config, caches)."""
+        home = Path(tempfile.mkdtemp(prefix="home-", dir=self.tmp))
+        for sub in ("data", "config", "cache", "state", "runtime"):
+            (home / sub).mkdir(mode=0o700)
+        return home
+
+    def x_env(self, **extra):
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
+        env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    def client_env(self, home=None, display=True):
+        home = home or self.home
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        if display:
+            env["DISPLAY"] = self.display
+        env.update({
+            "HOME": str(home),
+            "XDG_DATA_HOME": str(home / "data"),
+            "XDG_CONFIG_HOME": str(home / "config"),
+            "XDG_CACHE_HOME": str(home / "cache"),
+            "XDG_STATE_HOME": str(home / "state"),
+            "XDG_RUNTIME_DIR": str(home / "runtime"),
+            "NO_AT_BRIDGE": "1",
+        })
+        return env
+
+    # -- the client -------------------------------------------------------
+
+    def launch(self, args=(), home=None, display=True, env=None):
+        """Starts the client; returns a Client."""
+        n = len(self._clients)
+        stdout_path = self.tmp / f"client{n}.stdout"
+        stderr_path = self.tmp / f"client{n}.stderr"
+        with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+            proc = subprocess.Popen([str(CLIENT), *args], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                    env=env or self.client_env(home, display), start_new_session=True,
+                                    cwd=str(self.tmp))
+        client = Client(proc, stdout_path, stderr_path)
+        self._clients.append(client)
+        return client
+
+    def wait_window(self, client, title=TITLE, timeout=START_DEADLINE):
+        """The X window id of the client's visible window named `title`."""
+        def find():
+            assert client.running(), "the client ended early:\n" + client.stderr()
+            return self.find_windows(title, client.pid)
+        return wait_until(find, f"the window '{title}'", timeout=timeout)[0]
+
+    def find_windows(self, title, pid=None):
+        argv = ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]
+        if pid is not None:
+            argv[2:2] = ["--pid", str(pid)]
+        out = self._run(argv, check=False).stdout
+        return [int(w) for w in out.split()]
+
+    # -- the request log --------------------------------------------------
+
+    def requests(self):
+        if not self.log_path.exists():
+            return []
+        entries = []
+        for line in self.log_path.read_text(encoding="utf-8").splitlines():
+            try:
+                entries.append(json.loads(line))
+            except json.JSONDecodeError:
+                pass  # a line being written
+        return entries
+
+    def reports(self, kind=None):
+        """The query parameters of every /report request (optionally of one kind)."""
+        from urllib.parse import parse_qsl, urlsplit
+        out = []
+        for entry in self.requests():
+            parts = urlsplit(entry["path"])
+            if parts.path != "/report":
+                continue
+            params = dict(parse_qsl(parts.query, keep_blank_values=True))
+            if kind is None or params.get("kind") == kind:
+                out.append(params)
+        return out
+
+    def wait_report(self, kind, where=lambda r: True, after=0, timeout=STEP_DEADLINE):
+        """The first report of `kind` (beyond the first `after` of that kind) matching `where`."""
+        def find():
+            for r in self.reports(kind)[after:]:
+                if where(r):
+                    return r
+            return None
+        return wait_until(find, f"a '{kind}' report from the page", timeout=timeout)
+
+    def wait_page_loaded(self, client, timeout=START_DEADLINE):
+        """Waits until the play page has been requested (and the client still runs)."""
+        def loaded():
+            assert client.running(), "the client ended early:\n" + client.stderr()
+            return any(e["path"].startswith("/play/") for e in self.requests())
+        return wait_until(loaded, "the play page to be requested", timeout=timeout)
+
+    # -- X tools ----------------------------------------------------------
+
+    def _run(self, argv, check=True):
+        return subprocess.run(argv, env=self.x_env(), capture_output=True, text=True, check=check, timeout=60)
+
+    def xdotool(self, *args):
+        return self._run(["xdotool", *map(str, args)]).stdout
+
+    def wmctrl(self, *args, check=True):
+        return self._run(["wmctrl", *map(str, args)], check=check).stdout
+
+    def xprop(self, window, *props):
+        return self._run(["xprop", "-id", str(window), *props]).stdout
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's client area (menu bar included)."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def focus(self, window):
+        self.xdotool("windowactivate", "--sync", window)
+        wait_until(lambda: self.xdotool("getactivewindow").strip() == str(window), "the window to take focus")
+
+    def key(self, window, *keys):
+        """Sends keys to the focused window (focus it first)."""
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def screenshot(self, path, window=None):
+        path = Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        target = "root" if window is None else str(window)
+        self._run(["import", "-display", self.display, "-window", target, str(path)])
+        return path
+
+    # -- tear-down --------------------------------------------------------
+
+    def close(self):
+        for client in self._clients:
+            client.kill()
+        for _, proc in reversed(self._procs):
+            _kill_group(proc)
+        keep = os.environ.get("TALMIRE_E2E_KEEP")
+        if keep:
+            print(f"kept {self.tmp}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)

@@ -1,0 +1,101 @@
+"""The main window as the user first sees it: start address, title, size,
+minimum size, icon, placement and no inspector. One client run, checks in order."""
+
+import re
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
+
+
+class MainWindowShape(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session(window_manager=True, play_page=PROBE).__enter__()
+        try:
+            cls.client = cls.session.launch()
+            cls.window = cls.session.wait_window(cls.client)
+            cls.load = cls.session.wait_report("load", timeout=harness.START_DEADLINE)
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def test_1_first_request_is_the_play_page_with_the_desktop_query(self):
+        first = self.session.requests()[0]
+        self.assertEqual(first["method"], "GET")
+        self.assertEqual(first["path"], "/play/?client=desktop&client_version=0.3.0&model_pack=1")
+
+    def test_1_engine_user_agent(self):
+        ua = self.load["ua"]
+        self.assertIn("AppleWebKit/", ua)
+        self.assertNotIn("TALMIRE", ua)
+
+    def test_2_title(self):
+        out = self.session.xprop(self.window, "_NET_WM_NAME", "WM_NAME")
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "TALMIRE"', out)
+
+    def test_2_inner_size_is_the_page_viewport(self):
+        self.assertEqual((self.load["w"], self.load["h"]), ("1440", "960"))
+        self.assertEqual(self.load["dpr"], "1")
+
+    def test_2_no_position_asked_for_and_a_minimum_given(self):
+        hints = self.session.xprop(self.window, "WM_NORMAL_HINTS")
+        self.assertNotIn("specified location", hints)
+        self.assertNotIn("maximum size", hints)
+        m = re.search(r"program specified minimum size: (\d+) by (\d+)", hints)
+        self.assertIsNotNone(m, hints)
+        _, _, _, height = self.session.geometry(self.window)
+        menu_bar = height - 960
+        self.assertEqual((int(m.group(1)), int(m.group(2))), (1024, 720 + menu_bar))
+
+    def test_2_default_window_icon(self):
+        out = self.session.xprop(self.window, "_NET_WM_ICON")
+        self.assertIn("Icon (128 x 128)", out)
+
+    def test_3_minimum_size_holds_and_growing_is_free(self):
+        s = self.session
+        resizes = len(s.reports("resize"))
+        s.xdotool("windowsize", self.window, 600, 400)
+        shrunk = s.wait_report("resize", after=resizes)
+        self.assertEqual((shrunk["w"], shrunk["h"]), ("1024", "720"))
+        resizes = len(s.reports("resize"))
+        _, _, _, height = s.geometry(self.window)
+        s.xdotool("windowsize", self.window, 1800, 1100)
+        grown = s.wait_report("resize", where=lambda r: r["w"] == "1800", after=resizes)
+        self.assertEqual(int(grown["h"]), 1100 - (height - 720))
+
+    def test_4_inspector_cannot_be_opened(self):
+        s = self.session
+        s.focus(self.window)
+        keys = len(s.reports("key"))
+        # The usual inspector keys, then a marker: once the page has seen the
+        # marker, the keys before it have been handled.
+        for combo in ("ctrl+shift+i", "F12", "ctrl+shift+c", "ctrl+shift+k"):
+            s.key(self.window, combo)
+        s.key(self.window, "x")
+        s.wait_report("key", where=lambda r: r["key"] == "x", after=keys)
+        seen = [r["key"] for r in s.reports("key")[keys:]]
+        self.assertIn("F12", seen)  # the page got it; nothing took it away
+        windows = s.wmctrl("-l", "-p").splitlines()
+        mine = [w for w in windows if f" {self.client.pid} " in w]
+        self.assertEqual(len(mine), 1, windows)
+        self.assertEqual(s.find_windows(".*Inspector.*"), [])
+
+    def test_5_ctrl_q_ends_with_status_0(self):
+        s = self.session
+        s.focus(self.window)
+        s.key(self.window, "ctrl+q")
+        self.assertEqual(self.client.wait_exit(), 0)
+        self.assertEqual(s.find_windows(harness.TITLE), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
