@@ -1,0 +1,96 @@
+"""How the application ends, and what it ignores: closing the window, the
+close-window key, arguments, and starting without a display."""
+
+import os
+import re
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
+
+
+class Ends(unittest.TestCase):
+    """One display and server; a fresh client for each case."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session(window_manager=True, play_page=PROBE).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def start(self, args=()):
+        before = len(self.session.requests())
+        client = self.session.launch(args)
+        window = self.session.wait_window(client)
+        self.session.wait_report("load", after=len(self.session.reports("load")),
+                                 timeout=harness.START_DEADLINE)
+        return client, window, before
+
+    def assert_gone(self, client):
+        self.assertEqual(client.wait_exit(), 0, client.stderr())
+        self.assertEqual(self.session.find_windows(harness.TITLE, client.pid), [])
+
+    def test_closing_the_window_ends_with_0(self):
+        client, window, _ = self.start()
+        # The way a user closes it: through the window manager.
+        self.session.wmctrl("-i", "-c", hex(window))
+        self.assert_gone(client)
+
+    def test_close_window_key_ends_with_0(self):
+        client, window, _ = self.start()
+        self.session.focus(window)
+        self.session.key(window, "ctrl+w")
+        self.assert_gone(client)
+
+    def test_arguments_change_nothing(self):
+        for args in (["--help"], ["--version"], ["junk", "-x", "--gtk-debug=all", "--display=:999"],
+                     ["https://elsewhere.invalid/"]):
+            with self.subTest(args=args):
+                client, window, before = self.start(args)
+                first = self.session.requests()[before]
+                self.assertEqual(first["path"], harness.START_PATH)
+                self.assertEqual(client.stdout(), "")
+                self.session.focus(window)
+                self.session.key(window, "ctrl+q")
+                self.assert_gone(client)
+
+
+class NoDisplay(unittest.TestCase):
+    """Without a display the start fails with 101 and one report, and no window."""
+
+    def run_without(self, env_changes):
+        with harness.Session(window_manager=False) as session:
+            env = session.client_env(display=False)
+            env.update(env_changes)
+            client = session.launch(env=env)
+            status = client.wait_exit()
+            return status, client.stderr(), session.requests()
+
+    def test_no_display_ends_with_101_and_the_message(self):
+        cases = {
+            "nothing set": {},
+            "a display nobody serves": {"DISPLAY": ":" + str(self.unused_display())},
+        }
+        for name, changes in cases.items():
+            with self.subTest(case=name):
+                status, stderr, requests = self.run_without(changes)
+                self.assertEqual(status, 101, stderr)
+                self.assertRegex(stderr, r"TALMIRE could not start: \S")
+                self.assertEqual(requests, [])  # nothing was loaded
+
+    @staticmethod
+    def unused_display():
+        n = 200
+        while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+            n += 1
+        return n
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
