@@ -40,7 +40,7 @@ Builder& Builder::platform(PlatformFactory factory) {
   return *this;
 }
 
-std::expected<std::unique_ptr<Application>, Error> Builder::build(AppContext context) && {
+std::expected<std::unique_ptr<Application>, Error> Builder::build(AppContext context) {
   std::unique_ptr<Platform> platform = platform_ ? platform_() : nullptr;
   if (!platform) return std::unexpected(Error{"no platform backend"});
   if (auto ready = platform->init(context); !ready) return std::unexpected(ready.error());

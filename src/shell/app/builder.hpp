@@ -38,8 +38,9 @@ class Builder {
 
   // Creates the windowing runtime on the calling thread, registers the
   // built-in command groups in order and installs the menu (the default
-  // menu when none is given and the switch is on).
-  [[nodiscard]] std::expected<std::unique_ptr<Application>, Error> build(AppContext context) &&;
+  // menu when none is given and the switch is on). Builds once: it hands its
+  // handler, hook, menu and platform to the application.
+  [[nodiscard]] std::expected<std::unique_ptr<Application>, Error> build(AppContext context);
 
  private:
   Builder() = default;

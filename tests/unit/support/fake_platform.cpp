@@ -1,0 +1,82 @@
+#include "support/fake_platform.hpp"
+
+namespace talmire::test_support {
+namespace {
+
+std::function<std::unique_ptr<shell::Platform>()>& default_factory() {
+  static std::function<std::unique_ptr<shell::Platform>()> factory;
+  return factory;
+}
+
+}  // namespace
+
+std::expected<void, shell::Error> FakePlatform::init(const shell::AppContext& /*context*/) {
+  shared_->log.emplace_back("init");
+  if (init_error) return std::unexpected(shell::Error{*init_error});
+  return {};
+}
+
+std::expected<void, shell::Error> FakePlatform::install_menu(const shell::menu::MenuBar& bar) {
+  shared_->log.emplace_back("menu");
+  if (menu_error) return std::unexpected(shell::Error{*menu_error});
+  shared_->menu = bar;
+  return {};
+}
+
+int FakePlatform::run(shell::PlatformHost& host) {
+  shared_->log.emplace_back("run");
+  shared_->host = &host;
+  host.on_ready();
+  while (!ended_) {
+    if (!tasks_.empty()) {
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      task();
+    } else if (!script.empty()) {
+      auto step = std::move(script.front());
+      script.pop_front();
+      step(host);
+    } else {
+      shared_->log.emplace_back("stalled");
+      return kStalled;
+    }
+  }
+  shared_->host = nullptr;
+  return *ended_;
+}
+
+std::expected<void, shell::Error> FakePlatform::create_window(const shell::WindowConfig& config,
+                                                              const shell::WebViewSetup& webview) {
+  shared_->log.push_back("window " + config.label);
+  if (window_error) return std::unexpected(shell::Error{*window_error});
+  shared_->windows.push_back(config);
+  shared_->webviews.push_back(webview);
+  return {};
+}
+
+void FakePlatform::end_loop(int status) {
+  shared_->log.push_back("end " + std::to_string(status));
+  if (!ended_) ended_ = status;
+}
+
+bool FakePlatform::post_to_loop(std::move_only_function<void()> task) {
+  if (!accept_posts) return false;
+  tasks_.push_back(std::move(task));
+  return true;
+}
+
+void set_default_platform_factory(std::function<std::unique_ptr<shell::Platform>()> factory) {
+  default_factory() = std::move(factory);
+}
+
+}  // namespace talmire::test_support
+
+namespace talmire::shell {
+
+// The unit tests link no native backend; the default platform is the fake.
+std::unique_ptr<Platform> make_default_platform() {
+  if (auto& factory = test_support::default_factory()) return factory();
+  return std::make_unique<test_support::FakePlatform>();
+}
+
+}  // namespace talmire::shell
