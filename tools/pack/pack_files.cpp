@@ -104,7 +104,10 @@ std::expected<void, std::string> write_pack(const fs::path& out_dir, const Built
                            ": exists and holds other things; not replacing it");
   }
 
-  std::string pattern = (final_dir.parent_path() / ("." + name.string() + ".tmp-XXXXXX")).string();
+  std::string temp_name = ".";
+  temp_name += name.string();
+  temp_name += ".tmp-XXXXXX";
+  std::string pattern = (final_dir.parent_path() / temp_name).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return std::unexpected(pattern + ": cannot create: " + std::strerror(errno));
   }

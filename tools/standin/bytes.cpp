@@ -30,15 +30,4 @@ void append_noise(Bytes& out, Rng& rng, std::size_t count) {
   }
 }
 
-void append_grain(Bytes& out, Rng& rng, std::size_t count) {
-  const std::size_t start = out.size();
-  append_noise(out, rng, count);
-  for (std::size_t i = start; i < out.size(); i += 12) {
-    std::uint64_t choice = rng.next();  // five bits per byte: zero when all are set
-    for (std::size_t j = i; j < std::min(i + 12, out.size()); ++j, choice >>= 5U) {
-      if ((choice & 0x1fU) == 0x1fU) out[j] = std::byte{0};
-    }
-  }
-}
-
 }  // namespace talmire::standin

@@ -20,8 +20,5 @@ void append_be32(Bytes& out, std::uint32_t value);
 
 // Uniform random bytes: nothing for deflate to gain.
 void append_noise(Bytes& out, Rng& rng, std::size_t count);
-// Random bytes of which about one in 32 is zero: deflate gains a little,
-// as it does on lossy image data.
-void append_grain(Bytes& out, Rng& rng, std::size_t count);
 
 }  // namespace talmire::standin

@@ -43,6 +43,28 @@ void check_png(const Bytes& file) {
   }
 }
 
+// Render metadata of the kind exporters attach: text that compresses well.
+std::string xmp_packet(Rng& rng) {
+  std::string text =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n<rdf:Description "
+      "xmlns:render=\"urn:talmire:render:1\">\n<render:History><rdf:Seq>\n";
+  const auto steps = rng.between(12, 30);
+  for (std::uint64_t i = 0; i < steps; ++i) {
+    text += "<rdf:li><rdf:Description render:action=\"saved\" render:instance=\"iid:" +
+            std::to_string(rng.next()) + "\" render:agent=\"talmire render farm\" " +
+            "render:changed=\"/\"/></rdf:li>\n";
+  }
+  text += "</rdf:Seq></render:History>\n</rdf:Description></rdf:RDF></x:xmpmeta>\n";
+  if (text.size() % 2 != 0) text += '\n';
+  return text;
+}
+
+void append_le24(Bytes& out, std::uint32_t value) {
+  for (unsigned i = 0; i < 3; ++i)
+    out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xffU));
+}
+
 }  // namespace
 
 Bytes make_webp(Rng& rng, std::size_t size) {
@@ -61,20 +83,33 @@ Bytes make_webp(Rng& rng, std::size_t size) {
   const std::size_t frame_bytes =
       std::to_integer<std::size_t>(riff[16]) | std::to_integer<std::size_t>(riff[17]) << 8U |
       std::to_integer<std::size_t>(riff[18]) << 16U | std::to_integer<std::size_t>(riff[19]) << 24U;
-  if (size % 2 != 0 || size < 20 + frame_bytes + 2 || 20 + frame_bytes > encoded_size) {
+  const std::string xmp = xmp_packet(rng);
+  // RIFF header, VP8X chunk, VP8 chunk header, XMP chunk.
+  const std::size_t overhead = 12 + 18 + 8 + 8 + xmp.size();
+  if (size % 2 != 0 || 20 + frame_bytes > encoded_size || size < overhead + frame_bytes + 2) {
     throw std::runtime_error("WebP size " + std::to_string(size) + " cannot be made");
   }
-  // The frame's last partition runs to the end of the chunk and the decoder
-  // reads only what it needs: the rest of the chunk carries the bulk.
-  const std::size_t chunk = size - 20;
+  // An extended file: VP8X, the frame, then XMP metadata. The frame's last
+  // partition runs to the end of its chunk and the decoder reads only what
+  // it needs: the rest of the chunk carries the bulk, as incompressible as
+  // lossy image data.
+  const std::size_t chunk = size - overhead;
   Bytes file;
   file.reserve(size);
   append(file, "RIFF");
   append_le32(file, static_cast<std::uint32_t>(size - 8));
-  append(file, "WEBPVP8 ");
+  append(file, "WEBPVP8X");
+  append_le32(file, 10);
+  append(file, std::string_view("\x04\0\0\0", 4));  // flags: XMP metadata present
+  append_le24(file, static_cast<std::uint32_t>(picture.width - 1));
+  append_le24(file, static_cast<std::uint32_t>(picture.height - 1));
+  append(file, "VP8 ");
   append_le32(file, static_cast<std::uint32_t>(chunk));
   append(file, riff.subspan(20, frame_bytes));
-  append_grain(file, rng, chunk - frame_bytes);
+  append_noise(file, rng, chunk - frame_bytes);
+  append(file, "XMP ");
+  append_le32(file, static_cast<std::uint32_t>(xmp.size()));
+  append(file, xmp);
   check_webp(file);
   return file;
 }
