@@ -29,10 +29,17 @@ class FileDescriptor {
 
 class Mapping {
  public:
-  Mapping(int fd, std::size_t size, int protection) noexcept : size_(size) {
+  Mapping(int fd, std::size_t size, int protection, int flags = 0) noexcept : size_(size) {
     if (size == 0) return;
-    void* data = mmap(nullptr, size, protection, MAP_SHARED, fd, 0);
+    void* data = mmap(nullptr, size, protection, MAP_SHARED | flags, fd, 0);
     if (data != MAP_FAILED) data_ = static_cast<std::byte*>(data);
+  }
+  Mapping(Mapping&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(other.size_) {}
+  Mapping& operator=(Mapping&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
   }
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
@@ -52,19 +59,20 @@ class MemoryFileStorage final : public OwnedBytes::Storage {
   MemoryFileStorage(FileDescriptor fd, std::size_t size)
       : fd_(std::move(fd)),
         size_(size),
-        mapping_(std::make_unique<Mapping>(fd_.get(), size, PROT_READ | PROT_WRITE)) {}
+        // The producer writes every byte: populate the pages in one go.
+        mapping_(fd_.get(), size, PROT_READ | PROT_WRITE, MAP_POPULATE) {}
 
-  [[nodiscard]] bool valid() const noexcept { return mapping_->valid(); }
-  std::span<std::byte> bytes() noexcept override { return mapping_->bytes(); }
+  [[nodiscard]] bool valid() const noexcept { return mapping_.valid(); }
+  std::span<std::byte> bytes() noexcept override { return mapping_.bytes(); }
   [[nodiscard]] int shared_fd() const noexcept override { return fd_.get(); }
 
   void finish() noexcept override {
     if (finished_) return;
     // A file can be sealed against writing only once no writable mapping
     // of it remains.
-    auto read_only = std::make_unique<Mapping>(fd_.get(), size_, PROT_READ);
-    if (!read_only->valid()) return;
-    mapping_ = std::move(read_only);
+    Mapping read_only(fd_.get(), size_, PROT_READ);
+    if (!read_only.valid()) return;
+    mapping_ = std::move(read_only);  // the writable mapping goes with read_only
     fcntl(fd_.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     finished_ = true;
   }
@@ -72,7 +80,7 @@ class MemoryFileStorage final : public OwnedBytes::Storage {
  private:
   FileDescriptor fd_;
   std::size_t size_;
-  std::unique_ptr<Mapping> mapping_;
+  Mapping mapping_;
   bool finished_ = false;
 };
 

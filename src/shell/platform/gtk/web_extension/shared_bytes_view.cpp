@@ -16,7 +16,9 @@ std::optional<SharedBytesView> SharedBytesView::map(GUnixFDList* fds, std::uint6
   struct stat info {};
   const bool sized = fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == size;
   void* data = nullptr;
-  if (sized && size > 0) data = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  // Populated up front: one pass in the kernel instead of a fault per page
+  // during the copy.
+  if (sized && size > 0) data = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   close(fd);
   if (!sized || data == MAP_FAILED) return std::nullopt;
   return SharedBytesView(static_cast<const std::byte*>(data), size);
