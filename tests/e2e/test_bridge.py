@@ -199,6 +199,11 @@ class PageBridge(unittest.TestCase):
         self.assertEqual(back["index"], {"ok": True})
         self.assertEqual(back["exitNoCode"], {"ok": False, "reason": missing("code", "exit")})
 
+    def test_a_same_document_move_away_is_refused_by_the_document_address(self):
+        main = self.step("main")
+        self.assertEqual(main["pushedAway"], {"ok": False, "reason": refused("model_pack_index")})
+        self.assertTrue(main["pushedBack"])
+
     # -- the exit command -------------------------------------------------------
 
     def test_exit_without_a_usable_code_fails_and_the_app_keeps_running(self):
