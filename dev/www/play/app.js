@@ -1,9 +1,8 @@
 // The stand-in play page: reads the model pack through the desktop bridge,
 // checks every file against the manifest and shows what it got.
 //
-// The summary goes into the element #summary (as JSON), into document.title,
-// and is POSTed as JSON to /report?kind=summary so that a run without a display can
-// print it.
+// The summary goes into the element #summary (as JSON) and is POSTed as
+// JSON to /report?kind=summary, so that a run without a display can print it.
 (() => {
   'use strict';
 
@@ -19,17 +18,16 @@
 
   const ui = {};
   function buildPage() {
-    document.title = 'TALMIRE';
-    const style = el('link', { rel: 'stylesheet', href: './app.css' });
-    document.head.append(style);
-    ui.status = el('p', { id: 'status', textContent: 'Starting…' });
+    document.head.append(el('link', { rel: 'stylesheet', href: './app.css' }));
+    // The page's own frame (heading, #status) stays; the demo goes below it.
+    const main = document.querySelector('main') || document.body.appendChild(el('main'));
+    ui.status = document.getElementById('status') || main.appendChild(el('p', { id: 'status' }));
+    ui.status.textContent = 'Starting…';
     ui.stats = el('dl', { id: 'stats' });
     ui.exit = el('button', { id: 'exit', type: 'button', textContent: 'Exit' });
     ui.grid = el('div', { id: 'grid' });
     ui.summary = document.getElementById('summary') || el('pre', { id: 'summary' });
-    const main = el('main', {}, el('h1', { textContent: 'TALMIRE model pack' }), ui.status,
-      ui.stats, ui.exit, ui.summary, ui.grid);
-    document.body.append(main);
+    main.append(ui.stats, ui.exit, ui.summary, ui.grid);
     ui.exit.addEventListener('click', () => {
       const bridge = window.__TALMIRE__;
       if (bridge) bridge.app.exit(0);
@@ -48,7 +46,6 @@
   async function report(summary) {
     const text = JSON.stringify(summary);
     ui.summary.textContent = JSON.stringify(summary, null, 2);
-    document.title = `TALMIRE ${summary.ok ? 'ok' : 'FAILED'}`;
     try {
       await fetch(REPORT_URL, {
         method: 'POST',
