@@ -196,17 +196,34 @@ class Session:
                    "the window manager to start", timeout=STEP_DEADLINE)
 
     def _start_server(self):
-        # Other runs on this machine may hold the dev port for a while.
-        wait_until(lambda: port_free(DEV_PORT), f"port {DEV_PORT} to be free", timeout=300, interval=0.5)
         argv = [sys.executable, str(SOURCE_DIR / "dev" / "server.py"), "--port", str(DEV_PORT),
                 "--cert", str(CERT_DIR / "cert.pem"), "--key", str(CERT_DIR / "key.pem"),
                 "--log", str(self.log_path)]
         if self.play_page is not None:
             argv += ["--play", str(self.play_page)]
-        proc = self._spawn("server", argv)
-        wait_until(lambda: proc.poll() is not None or port_open(DEV_PORT), "the stand-in server")
-        if proc.poll() is not None:
-            raise RuntimeError("the stand-in server ended: " + (self.tmp / "server.out").read_text())
+        out = self.tmp / "server.out"
+        # Other runs on this machine may hold the dev port for a while: wait
+        # for it, and try again when another run took it first.
+        deadline = time.monotonic() + 600
+        while True:
+            wait_until(lambda: port_free(DEV_PORT), f"port {DEV_PORT} to be free", timeout=600, interval=0.5)
+            start = out.stat().st_size if out.exists() else 0
+            proc = self._spawn("server", argv)
+
+            def state():
+                text = out.read_bytes()[start:].decode(errors="replace") if out.exists() else ""
+                if "serving " in text:
+                    return "up"
+                if proc.poll() is not None:
+                    return "taken" if "Address already in use" in text else "failed"
+                return None
+
+            result = wait_until(state, "the stand-in server")
+            if result == "up":
+                return
+            if result == "failed" or time.monotonic() > deadline:
+                raise RuntimeError("the stand-in server ended: " + out.read_text(errors="replace"))
+            self._procs.remove(("server", proc))
 
     def new_home(self):
         """A fresh set of XDG folders (site data, config, caches)."""
@@ -261,9 +278,9 @@ class Session:
         return wait_until(find, f"the window '{title}'", timeout=timeout)[0]
 
     def find_windows(self, title, pid=None):
-        argv = ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]
+        argv = ["xdotool", "search", "--all", "--onlyvisible", "--name", f"^{title}$"]
         if pid is not None:
-            argv[2:2] = ["--pid", str(pid)]
+            argv[3:3] = ["--pid", str(pid)]
         out = self._run(argv, check=False).stdout
         return [int(w) for w in out.split()]
 
@@ -330,8 +347,10 @@ class Session:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def focus(self, window):
-        self.xdotool("windowactivate", "--sync", window)
-        wait_until(lambda: self.xdotool("getactivewindow").strip() == str(window), "the window to take focus")
+        def active():
+            self._run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+            return self._run(["xdotool", "getactivewindow"], check=False).stdout.strip() == str(window)
+        wait_until(active, "the window to take focus", interval=0.5)
 
     def key(self, window, *keys):
         """Sends keys to the focused window (focus it first)."""
@@ -343,6 +362,22 @@ class Session:
         target = "root" if window is None else str(window)
         self._run(["import", "-display", self.display, "-window", target, str(path)])
         return path
+
+    def pixel(self, image, x, y):
+        """The colour of one pixel of a screenshot, e.g. "srgb(32,64,96)"."""
+        return self._run(["convert", str(image), "-format", f"%[pixel:p{{{x},{y}}}]", "info:"]).stdout.strip()
+
+    def colours(self, image, x, y, width, height):
+        """How many colours a region of a screenshot has (1: nothing drawn there)."""
+        out = self._run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                         "-format", "%k", "info:"]).stdout.strip()
+        return int(out)
+
+    def visible_windows(self, pid):
+        """Every visible X window of a process, popups included."""
+        out = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", ""],
+                        check=False).stdout
+        return [int(w) for w in out.split()]
 
     # -- tear-down --------------------------------------------------------
 

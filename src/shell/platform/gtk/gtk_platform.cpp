@@ -140,6 +140,14 @@ void GtkPlatform::end_loop(int status) {
   g_application_quit(G_APPLICATION(app_.get()));
 }
 
+std::optional<std::string> GtkPlatform::running_app_name() const {
+  // The name the desktop shows for the running application (set in init()
+  // to the product name); GLib falls back to the program's name.
+  const char* name = g_get_application_name();
+  if (name == nullptr) return std::nullopt;
+  return std::string(name);
+}
+
 bool GtkPlatform::post_to_loop(std::move_only_function<void()> task) { return tasks_.post(std::move(task)); }
 
 }  // namespace talmire::shell::gtk

@@ -30,6 +30,7 @@ class GtkPlatform final : public Platform {
   std::expected<void, Error> create_window(const WindowConfig& config, const WebViewSetup& webview) override;
   void end_loop(int status) override;
   bool post_to_loop(std::move_only_function<void()> task) override;
+  [[nodiscard]] std::optional<std::string> running_app_name() const override;
 
  private:
   static void on_activate(GApplication* app, gpointer self);

@@ -1,0 +1,88 @@
+"""The menu bar at work: About (with a screenshot for people to look at),
+the Edit commands reaching the page, and the window commands. Zoom has no
+key and is left to a person with a mouse."""
+
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+PAGE = Path(__file__).resolve().parent / "pages" / "edit_probe.html"
+ABOUT_TITLE = "About TALMIRE"
+
+
+class MenuBar(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session(window_manager=True, play_page=PAGE).__enter__()
+        try:
+            cls.client = cls.session.launch()
+            cls.window = cls.session.wait_window(cls.client)
+            cls.session.wait_report("load", timeout=harness.START_DEADLINE)
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def window_state(self):
+        return self.session.xprop(self.window, "_NET_WM_STATE")
+
+    def test_2_copy_and_paste_go_to_the_focused_web_view(self):
+        s = self.session
+        s.focus(self.window)
+        # The page selected the source field's text at load.
+        s.key(self.window, "ctrl+c")
+        s.key(self.window, "Tab")
+        s.wait_report("focus")
+        s.key(self.window, "ctrl+v")
+        pasted = s.wait_report("pasted", where=lambda r: r["value"] == "copied through the Edit menu")
+        self.assertEqual(pasted["value"], "copied through the Edit menu")
+
+    def test_3_full_screen_toggles(self):
+        s = self.session
+        s.focus(self.window)
+        s.key(self.window, "F11")
+        harness.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.window_state(), "full screen")
+        s.focus(self.window)
+        s.key(self.window, "F11")
+        harness.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" not in self.window_state(), "full screen to end")
+
+    def test_9_about_shows_name_and_version(self):
+        s = self.session
+        s.focus(self.window)
+        # F10 opens the menu bar on its first menu with About selected.
+        shown = len(s.visible_windows(self.client.pid))
+        s.key(self.window, "F10")
+        harness.wait_until(lambda: len(s.visible_windows(self.client.pid)) > shown, "the application menu to open")
+        s.key(self.window, "Return")
+        about = harness.wait_until(lambda: s.find_windows(ABOUT_TITLE, self.client.pid), "the About dialog")[0]
+        self.assertIn(f'"{ABOUT_TITLE}"', s.xprop(about, "_NET_WM_NAME"))
+        self.assertIn(hex(self.window), s.xprop(about, "WM_TRANSIENT_FOR"))
+        # A picture for people: wait until the dialog and the page are drawn.
+        x, y, w, h = s.geometry(about)
+        px, py, _, _ = s.geometry(self.window)
+        shot = harness.BUILD_DIR / "about-screenshot.png"
+
+        def drawn():
+            s.screenshot(shot)
+            return s.colours(shot, x, y, w, h) > 16 and s.pixel(shot, px + 5, py + 200) == "srgb(32,64,96)"
+        harness.wait_until(drawn, "the About dialog and the page to be drawn", interval=1)
+        print(f"\nscreenshot of the About dialog: {shot}", file=sys.stderr)
+        s.key(about, "Escape")
+        harness.wait_until(lambda: not s.find_windows(ABOUT_TITLE, self.client.pid), "the About dialog to close")
+
+    def test_4_minimize(self):
+        s = self.session
+        s.focus(self.window)
+        s.key(self.window, "ctrl+m")
+        harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.window_state(), "the window to minimize")
+        self.assertTrue(self.client.running())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
