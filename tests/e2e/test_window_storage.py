@@ -1,0 +1,44 @@
+"""Site data the page stores stays in the engine's default store across a
+restart (same user data folder), and only there."""
+
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
+
+
+class Storage(unittest.TestCase):
+    def run_once(self, session, home):
+        """One client run: returns (what the page found stored, what it stored)."""
+        loads = len(session.reports("load"))
+        stores = len(session.reports("stored"))
+        client = session.launch(home=home)
+        window = session.wait_window(client)
+        found = session.wait_report("load", after=loads, timeout=harness.START_DEADLINE)["stored"]
+        stored = None
+        if found == "":
+            stored = session.wait_report("stored", after=stores)["value"]
+        session.focus(window)
+        session.key(window, "ctrl+q")
+        self.assertEqual(client.wait_exit(), 0, client.stderr())
+        return found, stored
+
+    def test_local_storage_survives_a_restart(self):
+        with harness.Session(window_manager=True, play_page=PROBE) as session:
+            home = session.home
+            found, stored = self.run_once(session, home)
+            self.assertEqual(found, "")
+            self.assertTrue(stored)
+            found_again, _ = self.run_once(session, home)
+            self.assertEqual(found_again, stored)
+            # A different user data folder starts empty.
+            found_elsewhere, _ = self.run_once(session, session.new_home())
+            self.assertEqual(found_elsewhere, "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
