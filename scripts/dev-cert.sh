@@ -15,12 +15,18 @@ if [ -s "$dir/cert.pem" ] && [ -s "$dir/key.pem" ]; then
   exit 0
 fi
 
+san="DNS:$host,IP:127.0.0.1"
+if [[ "$host" =~ ^[0-9]+(\.[0-9]+){3}$ ]]; then
+  san="IP:$host"
+  [ "$host" = 127.0.0.1 ] || san="$san,IP:127.0.0.1"
+fi
+
 mkdir -p "$dir"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 openssl req -x509 -newkey rsa:2048 -sha256 -nodes -days 3650 \
   -subj "/CN=$host" \
-  -addext "subjectAltName=DNS:$host,IP:127.0.0.1" \
+  -addext "subjectAltName=$san" \
   -addext "basicConstraints=critical,CA:FALSE" \
   -addext "extendedKeyUsage=serverAuth" \
   -keyout "$tmp/key.pem" -out "$tmp/cert.pem" 2>/dev/null
