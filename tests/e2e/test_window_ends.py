@@ -2,7 +2,6 @@
 close-window key, arguments, and starting without a display."""
 
 import os
-import re
 import sys
 import unittest
 from pathlib import Path
