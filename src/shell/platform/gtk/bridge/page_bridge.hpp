@@ -21,6 +21,8 @@ class PageBridge {
  public:
   // Before the first web view exists: registers the web-process extension
   // (found relative to the executable) and gives its folder to the sandbox.
+  // Also installs the process-wide byte allocator, so that large raw replies
+  // are made in memory files the web process can map.
   static std::expected<std::unique_ptr<PageBridge>, Error> create(WebKitWebContext* context,
                                                                   CallSink sink);
 
