@@ -116,6 +116,27 @@ TEST(UrlPattern, MatchesWholeComponentsCaseSensitively) {
   }
 }
 
+TEST(UrlPattern, HostWithPortMatchesOnlyThatPort) {
+  const auto rule = UrlPattern::compile("https://localhost:48443/play/");
+  ASSERT_TRUE(rule.has_value());
+  const MatchCase cases[] = {
+      {"https://localhost:48443/play/?client=desktop", true},
+      {"https://LOCALHOST:48443/play/", true},
+      {"https://localhost/play/", false},
+      {"https://localhost:443/play/", false},
+      {"https://localhost:48444/play/", false},
+      {"https://127.0.0.1:48443/play/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(rule->matches(std::string_view(c.address)), c.matches);
+  }
+  const auto ipv6 = UrlPattern::compile("https://[::1]:8443/play/");
+  ASSERT_TRUE(ipv6.has_value()) << ipv6.error().description;
+  EXPECT_TRUE(ipv6->matches(std::string_view("https://[::1]:8443/play/")));
+  EXPECT_FALSE(ipv6->matches(std::string_view("https://[::2]:8443/play/")));
+}
+
 TEST(ComponentPattern, Wildcards) {
   struct Case {
     const char* pattern;
