@@ -35,6 +35,8 @@ void AboutDialog::present(GtkWindow* parent) {
   gtk_window_present(dialog_);
 }
 
-void AboutDialog::on_destroy(GtkWidget*, gpointer self) { static_cast<AboutDialog*>(self)->dialog_ = nullptr; }
+void AboutDialog::on_destroy(GtkWidget*, gpointer self) {
+  static_cast<AboutDialog*>(self)->dialog_ = nullptr;
+}
 
 }  // namespace talmire::shell::gtk

@@ -22,7 +22,7 @@ class AboutDialog {
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   menu::AboutData data_;
-  GdkTexture* logo_ = nullptr;  // strong reference
+  GdkTexture* logo_ = nullptr;   // strong reference
   GtkWindow* dialog_ = nullptr;  // owned by GTK's list of toplevels
 };
 

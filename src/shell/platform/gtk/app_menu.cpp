@@ -45,7 +45,8 @@ class MenuBuilder {
         const auto& sub = std::get<menu::Submenu>(item);
         auto model = adopt(g_menu_new());
         if (auto filled = fill(model.get(), sub.items); !filled) return filled;
-        g_menu_append_submenu(section.get(), gtk_label(sub.title).c_str(), G_MENU_MODEL(model.get()));
+        g_menu_append_submenu(section.get(), gtk_label(sub.title).c_str(),
+                              G_MENU_MODEL(model.get()));
         section_used = true;
       }
     }
@@ -53,7 +54,9 @@ class MenuBuilder {
     return {};
   }
 
-  [[nodiscard]] const std::map<std::string, std::vector<std::string>>& accels() const { return accels_; }
+  [[nodiscard]] const std::map<std::string, std::vector<std::string>>& accels() const {
+    return accels_;
+  }
   [[nodiscard]] const std::vector<StandardAction>& used() const { return used_; }
 
  private:
@@ -76,13 +79,20 @@ WebKitWebView* focused_web_view(GtkApplication* app) {
 
 const char* editing_command(StandardAction action) {
   switch (action) {
-    case StandardAction::Undo: return WEBKIT_EDITING_COMMAND_UNDO;
-    case StandardAction::Redo: return WEBKIT_EDITING_COMMAND_REDO;
-    case StandardAction::Cut: return WEBKIT_EDITING_COMMAND_CUT;
-    case StandardAction::Copy: return WEBKIT_EDITING_COMMAND_COPY;
-    case StandardAction::Paste: return WEBKIT_EDITING_COMMAND_PASTE;
-    case StandardAction::SelectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
-    default: return nullptr;
+    case StandardAction::Undo:
+      return WEBKIT_EDITING_COMMAND_UNDO;
+    case StandardAction::Redo:
+      return WEBKIT_EDITING_COMMAND_REDO;
+    case StandardAction::Cut:
+      return WEBKIT_EDITING_COMMAND_CUT;
+    case StandardAction::Copy:
+      return WEBKIT_EDITING_COMMAND_COPY;
+    case StandardAction::Paste:
+      return WEBKIT_EDITING_COMMAND_PASTE;
+    case StandardAction::SelectAll:
+      return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    default:
+      return nullptr;
   }
 }
 
@@ -90,32 +100,50 @@ const char* editing_command(StandardAction action) {
 
 std::string_view action_name(StandardAction action) {
   switch (action) {
-    case StandardAction::About: return "about";
-    case StandardAction::Hide: return "hide";
-    case StandardAction::HideOthers: return "hide-others";
-    case StandardAction::Quit: return "quit";
-    case StandardAction::CloseWindow: return "close-window";
-    case StandardAction::Undo: return "undo";
-    case StandardAction::Redo: return "redo";
-    case StandardAction::Cut: return "cut";
-    case StandardAction::Copy: return "copy";
-    case StandardAction::Paste: return "paste";
-    case StandardAction::SelectAll: return "select-all";
-    case StandardAction::ToggleFullScreen: return "toggle-fullscreen";
-    case StandardAction::Minimize: return "minimize";
-    case StandardAction::Zoom: return "zoom";
+    case StandardAction::About:
+      return "about";
+    case StandardAction::Hide:
+      return "hide";
+    case StandardAction::HideOthers:
+      return "hide-others";
+    case StandardAction::Quit:
+      return "quit";
+    case StandardAction::CloseWindow:
+      return "close-window";
+    case StandardAction::Undo:
+      return "undo";
+    case StandardAction::Redo:
+      return "redo";
+    case StandardAction::Cut:
+      return "cut";
+    case StandardAction::Copy:
+      return "copy";
+    case StandardAction::Paste:
+      return "paste";
+    case StandardAction::SelectAll:
+      return "select-all";
+    case StandardAction::ToggleFullScreen:
+      return "toggle-fullscreen";
+    case StandardAction::Minimize:
+      return "minimize";
+    case StandardAction::Zoom:
+      return "zoom";
   }
   return "unknown";
 }
 
-std::expected<std::unique_ptr<AppMenu>, Error> AppMenu::install(GtkApplication* app, const menu::MenuBar& bar,
-                                                                GdkTexture* about_logo, std::function<void()> quit) {
+std::expected<std::unique_ptr<AppMenu>, Error> AppMenu::install(GtkApplication* app,
+                                                                const menu::MenuBar& bar,
+                                                                GdkTexture* about_logo,
+                                                                std::function<void()> quit) {
   MenuBuilder builder;
   auto menubar = adopt(g_menu_new());
   for (const auto& submenu : bar.submenus) {
     auto model = adopt(g_menu_new());
-    if (auto filled = builder.fill(model.get(), submenu.items); !filled) return std::unexpected(filled.error());
-    g_menu_append_submenu(menubar.get(), gtk_label(submenu.title).c_str(), G_MENU_MODEL(model.get()));
+    if (auto filled = builder.fill(model.get(), submenu.items); !filled)
+      return std::unexpected(filled.error());
+    g_menu_append_submenu(menubar.get(), gtk_label(submenu.title).c_str(),
+                          G_MENU_MODEL(model.get()));
   }
 
   auto menu = std::make_unique<AppMenu>(Key{}, app, bar.about, about_logo, std::move(quit));

@@ -24,9 +24,10 @@ class AppMenu {
  public:
   // Makes `bar` the menu of `app` and wires its actions. `quit` runs for
   // Quit; `about_logo` (may be null) is the About dialog's picture.
-  static std::expected<std::unique_ptr<AppMenu>, Error> install(GtkApplication* app, const menu::MenuBar& bar,
-                                                                 GdkTexture* about_logo,
-                                                                 std::function<void()> quit);
+  static std::expected<std::unique_ptr<AppMenu>, Error> install(GtkApplication* app,
+                                                                const menu::MenuBar& bar,
+                                                                GdkTexture* about_logo,
+                                                                std::function<void()> quit);
   // Only install() makes one.
   class Key {
     friend class AppMenu;

@@ -7,7 +7,8 @@ namespace talmire::shell::gtk {
 bool opens_in_browser(std::string_view uri) {
   auto scheme = GCharPtr(g_uri_parse_scheme(std::string(uri).c_str()));
   if (!scheme) return false;
-  return g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0;
+  return g_ascii_strcasecmp(scheme.get(), "http") == 0 ||
+         g_ascii_strcasecmp(scheme.get(), "https") == 0;
 }
 
 void open_in_browser(const char* uri, GtkWidget* parent) {

@@ -19,7 +19,7 @@ namespace talmire::shell::gtk {
 // Trusts `pem` for `game_host` (port ignored) in `session`; nothing when
 // `pem` is empty. Fails when `pem` is not a certificate.
 std::expected<void, Error> trust_certificate_for_game_host(WebKitNetworkSession* session,
-                                                            std::string_view game_host,
-                                                            std::string_view pem);
+                                                           std::string_view game_host,
+                                                           std::string_view pem);
 
 }  // namespace talmire::shell::gtk

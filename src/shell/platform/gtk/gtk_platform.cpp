@@ -33,7 +33,9 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 GtkPlatform::~GtkPlatform() {
   tasks_.close();
   windows_.clear();
-  if (session_ != nullptr) g_signal_handlers_disconnect_by_func(session_, reinterpret_cast<gpointer>(&on_download_started), nullptr);
+  if (session_ != nullptr)
+    g_signal_handlers_disconnect_by_func(session_, reinterpret_cast<gpointer>(&on_download_started),
+                                         nullptr);
   if (app_) g_signal_handlers_disconnect_by_data(app_.get(), this);
 }
 
@@ -42,7 +44,8 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
   // Where the engine keeps the site data: one stable folder per program.
   const auto& package = context.package_info.package_name;
   if (!package.empty()) g_set_prgname(package.c_str());
-  if (!context.config.product_name.empty()) g_set_application_name(context.config.product_name.c_str());
+  if (!context.config.product_name.empty())
+    g_set_application_name(context.config.product_name.c_str());
 
   if (gtk_init_check() == FALSE) return std::unexpected(Error{no_display_description()});
 
@@ -53,15 +56,17 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
   // Not unique: every launch is a process of its own.
   GErrorSlot registration;
   if (g_application_register(G_APPLICATION(app_.get()), nullptr, registration.out()) == FALSE) {
-    return std::unexpected(Error{std::string("the application cannot be registered: ") + registration.message()});
+    return std::unexpected(
+        Error{std::string("the application cannot be registered: ") + registration.message()});
   }
   icon_ = icon_texture(context.default_window_icon);
 
   web_context_ = adopt(webkit_web_context_new());
-  register_local_scheme(web_context_.get(), [this](std::string_view path) -> std::optional<LocalResponse> {
-    if (host_ == nullptr) return std::nullopt;
-    return host_->on_local_request(path);
-  });
+  register_local_scheme(web_context_.get(),
+                        [this](std::string_view path) -> std::optional<LocalResponse> {
+                          if (host_ == nullptr) return std::nullopt;
+                          return host_->on_local_request(path);
+                        });
 
   session_ = webkit_network_session_get_default();
   if (auto trusted = trust_certificate_for_game_host(session_, build_settings::kGameHost,
@@ -71,9 +76,10 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
   }
   connect_signal(session_, "download-started", on_download_started, nullptr);
 
-  auto bridge = PageBridgeLink::create(web_context_.get(), [this](IncomingCall call, Responder responder) {
-    if (host_ != nullptr && !ending_) host_->on_call(std::move(call), std::move(responder));
-  });
+  auto bridge =
+      PageBridgeLink::create(web_context_.get(), [this](IncomingCall call, Responder responder) {
+        if (host_ != nullptr && !ending_) host_->on_call(std::move(call), std::move(responder));
+      });
   if (!bridge) return std::unexpected(bridge.error());
   bridge_ = std::move(*bridge);
   return {};
@@ -89,6 +95,7 @@ std::expected<void, Error> GtkPlatform::install_menu(const menu::MenuBar& bar) {
 
 int GtkPlatform::run(PlatformHost& host) {
   if (!app_) return 1;
+  if (ending_) return status_;  // ended before it ran
   host_ = &host;
   connect_signal(app_.get(), "activate", &GtkPlatform::on_activate, this);
   // No arguments: the process's own are never looked at.
@@ -107,12 +114,14 @@ void GtkPlatform::on_activate(GApplication* app, gpointer self) {
   me->host_->on_ready();
 }
 
-std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config, const WebViewSetup& webview) {
+std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config,
+                                                      const WebViewSetup& webview) {
   if (!app_) return std::unexpected(Error{"the windowing runtime is not set up"});
   WebKitWebView* view = make_web_view(web_context_.get(), session_, config, webview);
   bridge_->attach(view, config.label, webview.label);
-  windows_.push_back(std::make_unique<MainWindow>(app_.get(), config, view, icon_.get(),
-                                                  [this](std::string_view label) { on_window_destroyed(label); }));
+  windows_.push_back(
+      std::make_unique<MainWindow>(app_.get(), config, view, icon_.get(),
+                                   [this](std::string_view label) { on_window_destroyed(label); }));
   webkit_web_view_load_uri(view, config.url.c_str());
   return {};
 }
@@ -148,6 +157,8 @@ std::optional<std::string> GtkPlatform::running_app_name() const {
   return std::string(name);
 }
 
-bool GtkPlatform::post_to_loop(std::move_only_function<void()> task) { return tasks_.post(std::move(task)); }
+bool GtkPlatform::post_to_loop(std::move_only_function<void()> task) {
+  return tasks_.post(std::move(task));
+}
 
 }  // namespace talmire::shell::gtk

@@ -27,7 +27,8 @@ class GtkPlatform final : public Platform {
   std::expected<void, Error> init(const AppContext& context) override;
   std::expected<void, Error> install_menu(const menu::MenuBar& bar) override;
   int run(PlatformHost& host) override;
-  std::expected<void, Error> create_window(const WindowConfig& config, const WebViewSetup& webview) override;
+  std::expected<void, Error> create_window(const WindowConfig& config,
+                                           const WebViewSetup& webview) override;
   void end_loop(int status) override;
   bool post_to_loop(std::move_only_function<void()> task) override;
   [[nodiscard]] std::optional<std::string> running_app_name() const override;

@@ -19,7 +19,8 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 void finish_found(WebKitURISchemeRequest* request, const LocalResponse& found) {
   auto bytes = GBytesPtr(g_bytes_new(found.body.data(), found.body.size()));
   auto body = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  auto response = adopt(webkit_uri_scheme_response_new(body.get(), static_cast<gint64>(found.body.size())));
+  auto response =
+      adopt(webkit_uri_scheme_response_new(body.get(), static_cast<gint64>(found.body.size())));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), found.mime_type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, response.get());

@@ -38,7 +38,8 @@ bool LoopTasks::post(std::move_only_function<void()> task) {
         if (p->state->open.load() && p->task) p->task();
         return G_SOURCE_REMOVE;
       },
-      pending.release(), [](gpointer data) { std::unique_ptr<Pending>(static_cast<Pending*>(data)); });
+      pending.release(),
+      [](gpointer data) { std::unique_ptr<Pending>(static_cast<Pending*>(data)); });
   g_source_attach(source, nullptr);
   g_source_unref(source);
   return true;

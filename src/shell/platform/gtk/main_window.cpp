@@ -32,8 +32,8 @@ int natural_height(GtkWidget* widget, int width) {
 
 }  // namespace
 
-MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view, GdkTexture* icon,
-                       DestroyedHandler on_destroyed)
+MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view,
+                       GdkTexture* icon, DestroyedHandler on_destroyed)
     : label_(config.label), view_(view), on_destroyed_(std::move(on_destroyed)) {
   GtkWidget* widget = gtk_application_window_new(app);
   window_ = GTK_WINDOW(widget);

@@ -37,7 +37,7 @@ class MainWindow {
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   std::string label_;
-  GtkWindow* window_ = nullptr;  // owned by GTK's list of toplevels
+  GtkWindow* window_ = nullptr;    // owned by GTK's list of toplevels
   WebKitWebView* view_ = nullptr;  // owned by the window
   DestroyedHandler on_destroyed_;
 };

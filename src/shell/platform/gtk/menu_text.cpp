@@ -37,7 +37,8 @@ std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key
   guint keyval = 0;
   GdkModifierType mods{};
   if (!gtk_accelerator_parse(accel.c_str(), &keyval, &mods) || keyval == 0) {
-    return std::unexpected(Error{"menu key equivalent '" + key.key + "' is not a key of this platform"});
+    return std::unexpected(
+        Error{"menu key equivalent '" + key.key + "' is not a key of this platform"});
   }
   return accel;
 }

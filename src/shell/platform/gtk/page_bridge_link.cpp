@@ -11,8 +11,8 @@ class PageBridge {};
 
 namespace talmire::shell::gtk {
 
-std::expected<std::unique_ptr<PageBridgeLink>, Error> PageBridgeLink::create(WebKitWebContext* context,
-                                                                             Sink sink) {
+std::expected<std::unique_ptr<PageBridgeLink>, Error> PageBridgeLink::create(
+    WebKitWebContext* context, Sink sink) {
   auto link = std::make_unique<PageBridgeLink>(Key{});
 #ifdef TALMIRE_WITH_PAGE_BRIDGE
   auto bridge = PageBridge::create(context, std::move(sink));

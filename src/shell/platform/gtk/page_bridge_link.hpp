@@ -21,7 +21,8 @@ class PageBridgeLink {
  public:
   using Sink = std::function<void(IncomingCall, Responder)>;
 
-  static std::expected<std::unique_ptr<PageBridgeLink>, Error> create(WebKitWebContext* context, Sink sink);
+  static std::expected<std::unique_ptr<PageBridgeLink>, Error> create(WebKitWebContext* context,
+                                                                      Sink sink);
 
   struct Key {};
   explicit PageBridgeLink(Key);
@@ -29,7 +30,8 @@ class PageBridgeLink {
   PageBridgeLink& operator=(const PageBridgeLink&) = delete;
   ~PageBridgeLink();
 
-  void attach(WebKitWebView* view, const std::string& window_label, const std::string& webview_label);
+  void attach(WebKitWebView* view, const std::string& window_label,
+              const std::string& webview_label);
 
  private:
   std::unique_ptr<PageBridge> bridge_;

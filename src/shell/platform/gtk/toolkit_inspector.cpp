@@ -5,7 +5,8 @@
 namespace talmire::shell::gtk {
 namespace {
 
-gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) {
+gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                        gpointer) {
   constexpr auto chord = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
   if ((state & chord) != chord) return FALSE;
   const guint key = gdk_keyval_to_lower(keyval);

@@ -24,7 +24,8 @@ GObjectPtr<WebKitSettings> make_settings(const WindowConfig& config) {
   auto settings = adopt(webkit_settings_new());
   webkit_settings_set_enable_javascript(settings.get(), config.javascript_disabled ? FALSE : TRUE);
   // The inspector is on only when the window settings ask for it.
-  webkit_settings_set_enable_developer_extras(settings.get(), config.devtools.value_or(false) ? TRUE : FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(),
+                                              config.devtools.value_or(false) ? TRUE : FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
   return settings;
 }
@@ -32,9 +33,9 @@ GObjectPtr<WebKitSettings> make_settings(const WindowConfig& config) {
 GObjectPtr<WebKitUserContentManager> make_content_manager(const WebViewSetup& setup) {
   auto manager = adopt(webkit_user_content_manager_new());
   for (const auto& source : setup.init_scripts) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                      nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   }
@@ -49,8 +50,8 @@ void send_away(WebKitWebView* view, WebKitNavigationAction* action) {
   if (uri != nullptr && opens_in_browser(uri)) open_in_browser(uri, GTK_WIDGET(view));
 }
 
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       send_away(view, webkit_navigation_policy_decision_get_navigation_action(
@@ -59,8 +60,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
       // A response the view cannot show would become a download.
-      if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)) ==
-          FALSE) {
+      if (webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision)) == FALSE) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -97,9 +98,9 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* se
                              const WindowConfig& config, const WebViewSetup& setup) {
   auto settings = make_settings(config);
   auto content = make_content_manager(setup);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
-                                            session, "settings", settings.get(), "user-content-manager",
-                                            content.get(), nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "network-session", session, "settings", settings.get(),
+                                            "user-content-manager", content.get(), nullptr));
   connect_signal(view, "decide-policy", on_decide_policy, nullptr);
   connect_signal(view, "create", on_create, nullptr);
   connect_signal(view, "context-menu", on_context_menu, nullptr);

@@ -19,13 +19,15 @@ GObjectPtr<GdkTexture> icon_texture(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected) return {};
   auto bytes = GBytesPtr(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
   return adopt(gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                      GDK_MEMORY_R8G8B8A8, bytes.get(), std::size_t{icon.width} * 4));
+                                      GDK_MEMORY_R8G8B8A8, bytes.get(),
+                                      std::size_t{icon.width} * 4));
 }
 
 void use_window_icon(GtkWindow* window, GdkTexture* icon) {
   if (icon == nullptr) return;
   // The window holds a reference for as long as it may be realized again.
-  g_object_set_data_full(G_OBJECT(window), "talmire-window-icon", g_object_ref(icon), g_object_unref);
+  g_object_set_data_full(G_OBJECT(window), "talmire-window-icon", g_object_ref(icon),
+                         g_object_unref);
   connect_signal(window, "realize", apply_icon, icon, G_CONNECT_AFTER);
 }
 
