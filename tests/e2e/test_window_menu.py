@@ -76,12 +76,15 @@ class MenuBar(unittest.TestCase):
         s.key(about, "Escape")
         harness.wait_until(lambda: not s.find_windows(ABOUT_TITLE, self.client.pid), "the About dialog to close")
 
-    def test_4_minimize(self):
+    def test_4_minimize_and_hide_minimize(self):
         s = self.session
-        s.focus(self.window)
-        s.key(self.window, "ctrl+m")
-        harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.window_state(), "the window to minimize")
-        self.assertTrue(self.client.running())
+        for keys in ("ctrl+m", "ctrl+h"):
+            with self.subTest(keys=keys):
+                s.focus(self.window)  # also brings it back from the last round
+                harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.window_state(), "the window to show")
+                s.key(self.window, keys)
+                harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.window_state(), "the window to minimize")
+                self.assertTrue(self.client.running())
 
 
 if __name__ == "__main__":
