@@ -101,7 +101,7 @@ if ! client_alive || [ -z "$window" ]; then
   cat "$work/client.out" >&2
   exit 1
 fi
-eval "$(xdotool getwindowgeometry --shell "$window")"
+eval "$(xwininfo -id "$window" | awk -F: '/Absolute upper-left X/ {print "X=" $2+0} /Absolute upper-left Y/ {print "Y=" $2+0} /Width/ {print "WIDTH=" $2+0} /Height/ {print "HEIGHT=" $2+0}')"
 
 # Wait until the page has drawn: the middle of the content area shows
 # neither the toolkit's empty background nor the engine's blank white (the

@@ -342,9 +342,13 @@ class Session:
 
     def geometry(self, window):
         """(x, y, width, height) of the window's client area (menu bar included)."""
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        out = self._run(["xwininfo", "-id", str(window)]).stdout
+        field = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            field[key] = value.strip()
+        return (int(field["Absolute upper-left X"]), int(field["Absolute upper-left Y"]),
+                int(field["Width"]), int(field["Height"]))
 
     def focus(self, window):
         def active():

@@ -2,6 +2,7 @@
 
 #include "shell/platform/gtk/signal.hpp"
 #include "shell/platform/gtk/toolkit_inspector.hpp"
+#include "shell/platform/gtk/window_icon.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -27,6 +28,7 @@ void AboutDialog::present(GtkWindow* parent) {
     if (logo_ != nullptr) gtk_about_dialog_set_logo(about, GDK_PAINTABLE(logo_));
     dialog_ = GTK_WINDOW(widget);
     refuse_toolkit_inspector(dialog_);
+    use_window_icon(dialog_, logo_);
     gtk_window_set_hide_on_close(dialog_, FALSE);
     connect_signal(widget, "destroy", &AboutDialog::on_destroy, this);
   }
