@@ -15,9 +15,9 @@ SERVER = Path(__file__).resolve().parents[4] / "dev" / "server.py"
 
 
 def load_server():
-    spec = importlib.util.spec_from_file_location("talmire_dev_server", SERVER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    located = importlib.util.spec_from_file_location("talmire_dev_server", SERVER)
+    module = importlib.util.module_from_spec(located)
+    located.loader.exec_module(module)
     return module
 
 
