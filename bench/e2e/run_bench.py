@@ -240,12 +240,14 @@ def in_process_floor(build):
     exe = build / "talmire-bench-store"
     if not exe.exists():
         return {}
-    out = subprocess.run([str(exe), "--benchmark_format=json", "--benchmark_min_time=1"],
-                         check=True, capture_output=True, text=True).stdout
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([str(exe), f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
+                       check=True, stdout=subprocess.DEVNULL)
+        results = json.load(open(out.name))
     floor = {}
-    for b in json.loads(out)["benchmarks"]:
+    for b in results["benchmarks"]:
         if "bytes_per_second" in b:
-            floor[b["name"]] = b["bytes_per_second"] / 1e6
+            floor[b["name"].split("/")[0].removeprefix("BM_")] = b["bytes_per_second"] / 1e6
     return floor
 
 
