@@ -116,6 +116,27 @@ wait_for 60 drawn || echo "(the page had not drawn yet when the screenshot was t
 import -window root "$shot"
 loaded=$((SECONDS - start))
 
+# The play page reads and checks the whole pack, then posts its summary.
+summary_posted() { grep -q '"path": "/report?kind=summary"' "$log" || ! client_alive; }
+wait_for 180 summary_posted || true
+import -window root "$shot"
+demo=$(python3 - "$log" <<'PY'
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+posts = [r for r in rows if r.get("path") == "/report?kind=summary" and r.get("body")]
+if not posts:
+    print("  pack           (the play page posted no summary)")
+    sys.exit()
+s = json.loads(posts[-1]["body"])
+if not s.get("bridge"):
+    print("  pack           the bridge was not available to the page")
+    sys.exit()
+print(f"  pack           {s['files']} files, {s['totalBytes'] / 1e6:.1f} MB, {s['images']} images shown")
+print(f"  sha-256        {'all match the manifest' if s['ok'] else str(s['mismatches']) + ' mismatches'}")
+print(f"  read + check   {s['readAndCheckMs']} ms, {s['mbPerSecond']} MB/s ({s['inFlight']} calls in flight)")
+PY
+)
+
 first=$(head -n1 "$log" | python3 -c 'import json,sys; print(json.loads(sys.stdin.read())["path"])')
 count=$(wc -l < "$log")
 wmctrl -i -c "$window"
@@ -131,6 +152,7 @@ TALMIRE dev run (no display: Xvfb $DISPLAY with openbox)
   first request  $first
   requests       $count served by the stand-in server (log: $log)
   up in          ${loaded}s to a drawn page
+$demo
   screenshot     $shot
   closed window  exit status $status
 SUMMARY
