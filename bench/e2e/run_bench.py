@@ -276,6 +276,7 @@ def main():
 
     procs = Procs()
     tmp = Path(tempfile.mkdtemp(prefix="talmire-bench-"))
+    tmp.chmod(0o755)  # nginx workers may run as another user
     rec = Recorder()
     server = None
     try:
@@ -347,7 +348,9 @@ def print_table(r, floor, startup, rss):
         print(f"{'in-process ' + name:<38}{'':>10}{v:>10.0f}")
     print()
     il, sl = r["index_latency"], r["small_read_latency"]
-    print(f"model_pack_index round trip: median {il['median']:.3f} ms, p99 {il['p99']:.3f} ms (200 calls)")
+    n = il["batch"]
+    print(f"model_pack_index round trip: median {il['median']:.3f} ms, p99 {il['p99']:.3f} ms "
+          f"(400 calls; per-call means of batches of {n}: the page's clock ticks in whole ms)")
     print(f"{r['small_read_bytes']}-byte read round trip: median {sl['median']:.3f} ms, p99 {sl['p99']:.3f} ms")
     print()
     cf, cl = startup["client"]
