@@ -19,11 +19,7 @@ class HeapStorage final : public OwnedBytes::Storage {
 };
 
 std::unique_ptr<OwnedBytes::Storage> heap_allocate(std::size_t size) {
-  try {
-    return std::make_unique<HeapStorage>(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return OwnedBytes::heap_storage(size);
 }
 
 std::mutex& allocator_mutex() {
@@ -37,6 +33,14 @@ OwnedBytes::Allocator& current_allocator() {
 }
 
 }  // namespace
+
+std::unique_ptr<OwnedBytes::Storage> OwnedBytes::heap_storage(std::size_t size) {
+  try {
+    return std::make_unique<HeapStorage>(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 OwnedBytes OwnedBytes::allocate(std::size_t size) {
   OwnedBytes::Allocator allocator;

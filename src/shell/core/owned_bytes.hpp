@@ -40,6 +40,10 @@ class OwnedBytes {
   // Heap storage holding a copy of `data` (for small payloads and tests).
   [[nodiscard]] static OwnedBytes copy_of(std::span<const std::byte> data);
 
+  // Plain heap storage for exactly `size` bytes; nullptr when out of memory.
+  // Allocators that only take some sizes fall back to it.
+  [[nodiscard]] static std::unique_ptr<Storage> heap_storage(std::size_t size);
+
   // Installs the process-wide allocator; call before the first allocation.
   static void set_allocator(Allocator allocator);
 

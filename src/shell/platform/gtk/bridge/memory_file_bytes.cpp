@@ -84,23 +84,6 @@ class MemoryFileStorage final : public OwnedBytes::Storage {
   bool finished_ = false;
 };
 
-class HeapStorage final : public OwnedBytes::Storage {
- public:
-  explicit HeapStorage(std::size_t size) : data_(size) {}
-  std::span<std::byte> bytes() noexcept override { return data_; }
-
- private:
-  std::vector<std::byte> data_;
-};
-
-std::unique_ptr<OwnedBytes::Storage> heap_storage(std::size_t size) {
-  try {
-    return std::make_unique<HeapStorage>(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<OwnedBytes::Storage> make_memory_file_storage(std::size_t size) {
@@ -120,7 +103,7 @@ OwnedBytes::Allocator reply_bytes_allocator(std::size_t threshold) {
     if (size >= threshold) {
       if (auto storage = make_memory_file_storage(size)) return storage;
     }
-    return heap_storage(size);
+    return OwnedBytes::heap_storage(size);
   };
 }
 
