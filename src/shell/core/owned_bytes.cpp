@@ -4,20 +4,21 @@
 #include <mutex>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace talmire::shell {
 namespace {
 
+// Left uninitialised: every producer overwrites the whole buffer or drops it.
 class HeapStorage final : public OwnedBytes::Storage {
  public:
-  explicit HeapStorage(std::size_t size) : data_(size) {}
-  std::span<std::byte> bytes() noexcept override { return data_; }
+  explicit HeapStorage(std::size_t size)
+      : data_(std::make_unique_for_overwrite<std::byte[]>(size)), size_(size) {}
+  std::span<std::byte> bytes() noexcept override { return {data_.get(), size_}; }
 
  private:
-  std::vector<std::byte> data_;
+  std::unique_ptr<std::byte[]> data_;
+  std::size_t size_;
 };
-
 std::unique_ptr<OwnedBytes::Storage> heap_allocate(std::size_t size) {
   return OwnedBytes::heap_storage(size);
 }
