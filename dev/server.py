@@ -44,7 +44,7 @@ class RequestLog:
             out.flush()
 
 
-def make_handler(root, play_file, log):
+def make_handler(root, play_file, log, also=()):
     class Handler(http.server.SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -85,7 +85,7 @@ def make_handler(root, play_file, log):
             if path == "/report":
                 self._empty(204)
                 return
-            if play_file is not None and path in ("/play/", "/play/index.html"):
+            if play_file is not None and (path in ("/play/", "/play/index.html") or path in also):
                 data = play_file.read_bytes()
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -133,6 +133,8 @@ def main():
     parser.add_argument("--root", default=str(HERE / "www"))
     parser.add_argument("--log", default=None, help="append one JSON line per request here")
     parser.add_argument("--play", default=None, help="serve this file at /play/")
+    parser.add_argument("--also", action="append", default=[], metavar="PATH",
+                        help="serve the --play file at PATH too, exactly there (repeatable)")
     args = parser.parse_args()
 
     root = Path(args.root).resolve()
@@ -143,7 +145,7 @@ def main():
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    handler = make_handler(root, play_file, log)
+    handler = make_handler(root, play_file, log, frozenset(args.also))
 
     servers = [Server(("127.0.0.1", args.port), handler)]
     try:

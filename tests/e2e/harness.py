@@ -136,9 +136,10 @@ class Session:
     Use as a context manager; everything is torn down on exit.
     """
 
-    def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24"):
+    def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=()):
         self.window_manager = window_manager
         self.play_page = play_page
+        self.play_also = tuple(play_also)  # more paths that serve play_page
         self.screen = screen
         self.tmp = Path(tempfile.mkdtemp(prefix="talmire-e2e-"))
         self.log_path = self.tmp / "requests.jsonl"
@@ -201,6 +202,8 @@ class Session:
                 "--log", str(self.log_path)]
         if self.play_page is not None:
             argv += ["--play", str(self.play_page)]
+        for path in self.play_also:
+            argv += ["--also", path]
         out = self.tmp / "server.out"
         # Other runs on this machine may hold the dev port for a while: wait
         # for it, and try again when another run took it first.

@@ -28,21 +28,7 @@ def manifest_path():
 
 
 class BridgeSession(harness.Session):
-    """The harness session, with the play page also served at ALSO_SERVED."""
-
-    def _start_server(self):
-        harness.wait_until(lambda: harness.port_free(harness.DEV_PORT), "the dev port to be free",
-                           timeout=300, interval=0.5)
-        argv = [sys.executable, str(PAGES / "any_path_server.py"), "--port", str(harness.DEV_PORT),
-                "--cert", str(harness.CERT_DIR / "cert.pem"), "--key", str(harness.CERT_DIR / "key.pem"),
-                "--log", str(self.log_path), "--play", str(self.play_page)]
-        for path in ALSO_SERVED:
-            argv += ["--also", path]
-        proc = self._spawn("server", argv)
-        harness.wait_until(lambda: proc.poll() is not None or harness.port_open(harness.DEV_PORT),
-                           "the stand-in server")
-        if proc.poll() is not None:
-            raise RuntimeError("the stand-in server ended: " + (self.tmp / "server.out").read_text())
+    """The harness session, reading the bridge page's reports."""
 
     def bridge_reports(self):
         """The page's reports, keyed by step ("nav:<path>" for navigation steps)."""
@@ -77,7 +63,7 @@ class PageBridge(unittest.TestCase):
     def setUpClass(cls):
         cls.manifest_text = manifest_path().read_text(encoding="utf-8")
         cls.manifest = json.loads(cls.manifest_text)
-        cls.session = BridgeSession(window_manager=False, play_page=PLAY_PAGE).__enter__()
+        cls.session = BridgeSession(window_manager=False, play_page=PLAY_PAGE, play_also=ALSO_SERVED).__enter__()
         try:
             cls.client = cls.session.launch()
 
