@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -398,3 +399,30 @@ class Session:
             print(f"kept {self.tmp}", file=sys.stderr)
         else:
             shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class SessionTest(unittest.TestCase):
+    """A test class whose tests share one session. Subclasses give
+    open_session() and may start their client in start_client(); the session
+    is closed whatever happens."""
+
+    @classmethod
+    def open_session(cls):
+        raise NotImplementedError
+
+    @classmethod
+    def start_client(cls):
+        pass
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = cls.open_session().__enter__()
+        try:
+            cls.start_client()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()

@@ -58,31 +58,26 @@ def refused(name):
     return f"Command {name} not allowed by ACL"
 
 
-class PageBridge(unittest.TestCase):
+class PageBridge(harness.SessionTest):
     @classmethod
-    def setUpClass(cls):
+    def open_session(cls):
+        return BridgeSession(window_manager=False, play_page=PLAY_PAGE, play_also=ALSO_SERVED)
+
+    @classmethod
+    def start_client(cls):
         cls.manifest_text = manifest_path().read_text(encoding="utf-8")
         cls.manifest = json.loads(cls.manifest_text)
-        cls.session = BridgeSession(window_manager=False, play_page=PLAY_PAGE, play_also=ALSO_SERVED).__enter__()
-        try:
-            cls.client = cls.session.launch()
+        cls.client = cls.session.launch()
 
-            def all_steps():
-                reports = cls.session.bridge_reports()
-                if len(reports) == len(STEPS) or not cls.client.running():
-                    return reports or {"ended": True}
-                return None
+        def all_steps():
+            reports = cls.session.bridge_reports()
+            if len(reports) == len(STEPS) or not cls.client.running():
+                return reports or {"ended": True}
+            return None
 
-            cls.reports = harness.wait_until(all_steps, "every step of the bridge page",
-                                             timeout=harness.START_DEADLINE + 240)
-            cls.status = cls.client.wait_exit()
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+        cls.reports = harness.wait_until(all_steps, "every step of the bridge page",
+                                         timeout=harness.START_DEADLINE + 240)
+        cls.status = cls.client.wait_exit()
 
     def step(self, name):
         self.assertIn(name, self.reports, f"no report of step {name}; stderr:\n{self.client.stderr()}")

@@ -53,29 +53,24 @@ def memory_file_traces(pid):
     return traces
 
 
-class BridgeTransport(unittest.TestCase):
+class BridgeTransport(harness.SessionTest):
     @classmethod
-    def setUpClass(cls):
-        cls.session = harness.Session(window_manager=False, play_page=PAGE).__enter__()
-        try:
-            cls.client = cls.session.launch()
-
-            def reported():
-                assert cls.client.running(), "the client ended early:\n" + cls.client.stderr()
-                for entry in cls.session.requests():
-                    if entry["method"] == "POST" and entry["path"] == "/report?kind=bridge-transport":
-                        return json.loads(entry["body"])
-                return None
-
-            cls.report = harness.wait_until(reported, "the transport page's report",
-                                            timeout=harness.START_DEADLINE + 300)
-        except BaseException:
-            cls.session.close()
-            raise
+    def open_session(cls):
+        return harness.Session(window_manager=False, play_page=PAGE)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def start_client(cls):
+        cls.client = cls.session.launch()
+
+        def reported():
+            assert cls.client.running(), "the client ended early:\n" + cls.client.stderr()
+            for entry in cls.session.requests():
+                if entry["method"] == "POST" and entry["path"] == "/report?kind=bridge-transport":
+                    return json.loads(entry["body"])
+            return None
+
+        cls.report = harness.wait_until(reported, "the transport page's report",
+                                        timeout=harness.START_DEADLINE + 300)
 
     def test_every_call_in_flight_settles_with_its_own_reply(self):
         self.assertNotIn("crashed", self.report)

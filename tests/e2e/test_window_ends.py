@@ -12,16 +12,12 @@ import harness  # noqa: E402
 PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
 
 
-class Ends(unittest.TestCase):
+class Ends(harness.SessionTest):
     """One display and server; a fresh client for each case."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.session = harness.Session(window_manager=True, play_page=PROBE).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def open_session(cls):
+        return harness.Session(window_manager=True, play_page=PROBE)
 
     def start(self, args=()):
         before = len(self.session.requests())

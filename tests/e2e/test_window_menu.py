@@ -13,21 +13,16 @@ PAGE = Path(__file__).resolve().parent / "pages" / "edit_probe.html"
 ABOUT_TITLE = "About TALMIRE"
 
 
-class MenuBar(unittest.TestCase):
+class MenuBar(harness.SessionTest):
     @classmethod
-    def setUpClass(cls):
-        cls.session = harness.Session(window_manager=True, play_page=PAGE).__enter__()
-        try:
-            cls.client = cls.session.launch()
-            cls.window = cls.session.wait_window(cls.client)
-            cls.session.wait_report("load", timeout=harness.START_DEADLINE)
-        except BaseException:
-            cls.session.close()
-            raise
+    def open_session(cls):
+        return harness.Session(window_manager=True, play_page=PAGE)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def start_client(cls):
+        cls.client = cls.session.launch()
+        cls.window = cls.session.wait_window(cls.client)
+        cls.session.wait_report("load", timeout=harness.START_DEADLINE)
 
     def window_state(self):
         return self.session.xprop(self.window, "_NET_WM_STATE")

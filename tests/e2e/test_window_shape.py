@@ -12,21 +12,16 @@ import harness  # noqa: E402
 PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
 
 
-class MainWindowShape(unittest.TestCase):
+class MainWindowShape(harness.SessionTest):
     @classmethod
-    def setUpClass(cls):
-        cls.session = harness.Session(window_manager=True, play_page=PROBE).__enter__()
-        try:
-            cls.client = cls.session.launch()
-            cls.window = cls.session.wait_window(cls.client)
-            cls.load = cls.session.wait_report("load", timeout=harness.START_DEADLINE)
-        except BaseException:
-            cls.session.close()
-            raise
+    def open_session(cls):
+        return harness.Session(window_manager=True, play_page=PROBE)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    def start_client(cls):
+        cls.client = cls.session.launch()
+        cls.window = cls.session.wait_window(cls.client)
+        cls.load = cls.session.wait_report("load", timeout=harness.START_DEADLINE)
 
     def test_1_first_request_is_the_play_page_with_the_desktop_query(self):
         first = self.session.requests()[0]
