@@ -1,7 +1,7 @@
 #include "shell/core/owned_bytes.hpp"
 
 #include <algorithm>
-#include <mutex>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -23,13 +23,11 @@ std::unique_ptr<OwnedBytes::Storage> heap_allocate(std::size_t size) {
   return OwnedBytes::heap_storage(size);
 }
 
-std::mutex& allocator_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-OwnedBytes::Allocator& current_allocator() {
-  static OwnedBytes::Allocator allocator = heap_allocate;
+// Set once at start-up, read on every allocation: readers take a shared
+// reference to the installed allocator instead of copying it under a lock.
+std::atomic<std::shared_ptr<const OwnedBytes::Allocator>>& current_allocator() {
+  static std::atomic<std::shared_ptr<const OwnedBytes::Allocator>> allocator{
+      std::make_shared<const OwnedBytes::Allocator>(heap_allocate)};
   return allocator;
 }
 
@@ -44,12 +42,8 @@ std::unique_ptr<OwnedBytes::Storage> OwnedBytes::heap_storage(std::size_t size) 
 }
 
 OwnedBytes OwnedBytes::allocate(std::size_t size) {
-  OwnedBytes::Allocator allocator;
-  {
-    const std::scoped_lock lock(allocator_mutex());
-    allocator = current_allocator();
-  }
-  return OwnedBytes(allocator(size));
+  const auto allocator = current_allocator().load(std::memory_order_acquire);
+  return OwnedBytes((*allocator)(size));
 }
 
 OwnedBytes OwnedBytes::copy_of(std::span<const std::byte> data) {
@@ -59,8 +53,9 @@ OwnedBytes OwnedBytes::copy_of(std::span<const std::byte> data) {
 }
 
 void OwnedBytes::set_allocator(Allocator allocator) {
-  const std::scoped_lock lock(allocator_mutex());
-  current_allocator() = allocator ? std::move(allocator) : Allocator(heap_allocate);
+  current_allocator().store(
+      std::make_shared<const Allocator>(allocator ? std::move(allocator) : Allocator(heap_allocate)),
+      std::memory_order_release);
 }
 
 }  // namespace talmire::shell
