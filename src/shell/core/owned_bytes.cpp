@@ -53,9 +53,9 @@ OwnedBytes OwnedBytes::copy_of(std::span<const std::byte> data) {
 }
 
 void OwnedBytes::set_allocator(Allocator allocator) {
-  current_allocator().store(
-      std::make_shared<const Allocator>(allocator ? std::move(allocator) : Allocator(heap_allocate)),
-      std::memory_order_release);
+  current_allocator().store(std::make_shared<const Allocator>(allocator ? std::move(allocator)
+                                                                        : Allocator(heap_allocate)),
+                            std::memory_order_release);
 }
 
 }  // namespace talmire::shell
