@@ -346,6 +346,11 @@ def print_table(r, floor, startup, rss):
             print(f"{label:<38}{r[key]['ms']:>10.1f}{mbps(r[key]):>10.0f}")
     for name, v in floor.items():
         print(f"{'in-process ' + name:<38}{'':>10}{v:>10.0f}")
+    small = r["small_read_bytes"]
+    for label, key in ((f"{r['files']} calls of {small} B, one at a time", "calls_1"),
+                       (f"{r['files']} calls of {small} B, 8 in flight", "calls_8")):
+        if key in r:
+            print(f"{label:<38}{r[key]['ms']:>10.1f}")
     print()
     il, sl = r["index_latency"], r["small_read_latency"]
     n = il["batch"]
@@ -370,6 +375,11 @@ def print_table(r, floor, startup, rss):
         print(f"  bridge/nginx, one at a time:       {mbps(r['bridge_1']) / mbps(r['nginx_1']):.2f}x")
     for name, v in floor.items():
         print(f"  bridge 8 in flight / {name}: {mbps(r['bridge_8']) / v:.2f}")
+    # How much of each whole-pack time the calls alone take (same count, no bytes).
+    for mode, whole, calls in (("one at a time", "bridge_1", "calls_1"),
+                               ("8 in flight", "bridge_8", "calls_8")):
+        share = r[calls]["ms"] / r[whole]["ms"]
+        print(f"  calls alone / whole pack, {mode}: {share:.2f}")
 
 
 if __name__ == "__main__":
