@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -71,20 +73,26 @@ struct InflateEnd {
 
 // What a zlib-based store would do per read: a buffer of the recorded size
 // from the same allocator, one gzip member inflated into it, trailer checked.
+OwnedBytes zlib_read(const Member& m) {
+  OwnedBytes out = OwnedBytes::allocate(m.size);
+  z_stream stream{};
+  inflateInit2(&stream, 16 + 15);
+  const std::unique_ptr<z_stream, InflateEnd> guard(&stream);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): zlib's input is not written
+  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(m.bytes.data()));
+  stream.avail_in = static_cast<uInt>(m.bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.writable().data());
+  stream.avail_out = static_cast<uInt>(m.size);
+  if (inflate(&stream, Z_FINISH) != Z_STREAM_END) return {};
+  return out;
+}
+
 void BM_ZlibInflateAll(benchmark::State& state) {
   const Pack& p = pack();
   for (auto _ : state) {
     for (const Member& m : p.members) {
-      OwnedBytes out = OwnedBytes::allocate(m.size);
-      z_stream stream{};
-      inflateInit2(&stream, 16 + 15);
-      const std::unique_ptr<z_stream, InflateEnd> guard(&stream);
-      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): zlib's input is not written
-      stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(m.bytes.data()));
-      stream.avail_in = static_cast<uInt>(m.bytes.size());
-      stream.next_out = reinterpret_cast<Bytef*>(out.writable().data());
-      stream.avail_out = static_cast<uInt>(m.size);
-      if (inflate(&stream, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
+      OwnedBytes out = zlib_read(m);
+      if (!out.valid()) state.SkipWithError("inflate failed");
       benchmark::DoNotOptimize(out.view().data());
     }
   }
@@ -145,6 +153,68 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> cpu_;
 };
 
+// The store against zlib by kind of content (folder and name ending of the
+// first path naming each content): the ratio over the whole pack is the
+// time-weighted mix of these.
+void print_ratio_by_kind() {
+  const Pack& p = pack();
+  std::map<std::string, std::string> kind_of;  // digest -> kind
+  const auto manifest = nlohmann::json::parse(builtin_pack().manifest);
+  for (const auto& [path, file] : manifest.at("files").items()) {
+    const auto digest = file.at("sha256").get<std::string>();
+    if (kind_of.contains(digest)) continue;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    kind_of[digest] = path.substr(0, slash + 1) + "*" +
+                      (dot != std::string::npos && dot > slash ? path.substr(dot) : "");
+  }
+  struct Totals {
+    std::size_t files = 0, unpacked = 0, packed = 0;
+    double store = 0, zlib = 0;
+  };
+  std::map<std::string, Totals> by_kind;
+  Totals all;
+  constexpr int kRounds = 5;
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const Member& m : p.members) {
+      const auto t0 = Clock::now();
+      const auto stored = model_pack_read(m.digest);
+      const auto t1 = Clock::now();
+      const OwnedBytes inflated = zlib_read(m);
+      const auto t2 = Clock::now();
+      if (!stored || !inflated.valid()) throw std::runtime_error("a member does not read");
+      for (Totals* t : {&by_kind[kind_of[m.digest]], &all}) {
+        t->store += std::chrono::duration<double>(t1 - t0).count();
+        t->zlib += std::chrono::duration<double>(t2 - t1).count();
+        if (round == 0) {
+          ++t->files;
+          t->unpacked += m.size;
+          t->packed += m.bytes.size();
+        }
+      }
+    }
+  }
+  std::cout << "\nby kind of content (" << kRounds << " rounds, store and zlib alternating):\n"
+            << std::left << std::setw(30) << "kind" << std::right << std::setw(6) << "files"
+            << std::setw(9) << "MB" << std::setw(9) << "packed" << std::setw(11) << "store MB/s"
+            << std::setw(10) << "zlib MB/s" << std::setw(8) << "ratio" << std::setw(13)
+            << "store time\n";
+  const auto row = [&](const std::string& name, const Totals& t) {
+    const double megabytes = static_cast<double>(t.unpacked) * kRounds / 1e6;
+    std::cout << std::left << std::setw(30) << name << std::right << std::fixed
+              << std::setprecision(0) << std::setw(6) << t.files << std::setprecision(2)
+              << std::setw(9) << static_cast<double>(t.unpacked) / 1e6 << std::setprecision(0)
+              << std::setw(8)
+              << 100.0 * static_cast<double>(t.packed) / static_cast<double>(t.unpacked) << "%"
+              << std::setw(11) << megabytes / t.store << std::setw(10) << megabytes / t.zlib
+              << std::setprecision(2) << std::setw(8) << t.zlib / t.store << std::setprecision(0)
+              << std::setw(12) << 100.0 * t.store / all.store << "%\n";
+  };
+  for (const auto& [name, totals] : by_kind) row(name, totals);
+  row("all", all);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,5 +223,6 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  print_ratio_by_kind();
   return 0;
 }
