@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "model_pack/store.hpp"
+#ifdef TALMIRE_BENCH_MEMORY_FILES
+#include "shell/platform/gtk/bridge/memory_file_bytes.hpp"
+#endif
 
 namespace {
 
@@ -112,6 +115,26 @@ void BM_MemcpyAll(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.unpacked));
 }
 
+#ifdef TALMIRE_BENCH_MEMORY_FILES
+// The store as the UI process runs it: large contents are inflated into
+// sealed memory files for the web process to map.
+void BM_StoreIntoMemoryFiles(benchmark::State& state) {
+  const Pack& p = pack();
+  OwnedBytes::set_allocator(
+      talmire::shell::gtk::reply_bytes_allocator(talmire::shell::gtk::kSharedReplyThreshold));
+  for (auto _ : state) {
+    for (const Member& m : p.members) {
+      auto content = model_pack_read(m.digest);
+      if (!content) state.SkipWithError("read failed");
+      benchmark::DoNotOptimize(content->view().data());
+    }
+  }
+  OwnedBytes::set_allocator(nullptr);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.unpacked));
+}
+BENCHMARK(BM_StoreIntoMemoryFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+#endif
+
 BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ZlibInflateAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_MemcpyAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -145,6 +168,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 << megabytes / store << " MB/s, zlib " << megabytes / zlib << " MB/s, memcpy "
                 << megabytes / copy << " MB/s; store = " << zlib / store
                 << "x zlib inflate (target >= 2.5x), " << copy / store << "x memcpy\n";
+      if (const double files = (*times)["BM_StoreIntoMemoryFiles"]; files > 0) {
+        std::cout << "            store into memory files " << megabytes / files << " MB/s, "
+                  << files / store << "x the time of the store into the heap\n";
+      }
     }
   }
 
