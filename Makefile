@@ -44,7 +44,7 @@ format:
 	find src tools tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 tidy: dev
-	find src tools -name '*.cpp' -not -path '*/platform/gtk/*' | xargs clang-tidy -p $(BUILD_DIR) --quiet
+	scripts/tidy.sh $(BUILD_DIR)
 
 clean:
 	rm -rf build

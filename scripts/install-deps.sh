@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git make
-  clang clang-format clang-tidy libclang-rt-14-dev
+  clang clang-format clang-tidy clang-tidy-16 libclang-rt-14-dev
   clang-16 libclang-rt-16-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libdeflate-dev nlohmann-json3-dev libboost-url1.81-dev libssl-dev

@@ -33,7 +33,7 @@ std::string describe(const nlohmann::json::exception& error) {
 // A fault in an entry's value, located at the entry's key.
 std::string entry_fault(std::string_view text, const std::string& key) {
   const auto at = text.find('"' + key + '"');
-  std::string where = at == std::string_view::npos ? "" : " at " + location_of(text, at);
+  const std::string where = at == std::string_view::npos ? "" : " at " + location_of(text, at);
   return "entry \"" + key + "\"" + where +
          ": expected an array of exactly three unsigned 64-bit integers";
 }
@@ -53,7 +53,7 @@ std::expected<BlobIndex, std::string> parse_blob_index(std::string_view text) {
   }
 
   BlobIndex index;
-  for (auto& [key, value] : document.items()) {
+  for (const auto& [key, value] : document.items()) {
     const bool three_unsigned =
         value.is_array() && value.size() == 3 &&
         std::ranges::all_of(value, [](const nlohmann::json& v) { return v.is_number_unsigned(); });

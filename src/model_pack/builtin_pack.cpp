@@ -29,8 +29,8 @@ PackView builtin_pack() noexcept {
           .blob = embedded::BLOB()};
 }
 
-std::expected<shell::OwnedBytes, StoreError> model_pack_read(std::string digest) {
-  return read_content(builtin_index(), embedded::BLOB(), std::move(digest));
+std::expected<shell::OwnedBytes, StoreError> model_pack_read(const std::string& digest) {
+  return read_content(builtin_index(), embedded::BLOB(), digest);
 }
 
 }  // namespace talmire::model_pack

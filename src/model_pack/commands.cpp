@@ -64,7 +64,7 @@ void read(shell::Invoke& invoke) {
     invoke.responder.error(std::move(digest.error()));
     return;
   }
-  auto content = model_pack_read(std::move(*digest));
+  auto content = model_pack_read(*digest);
   if (!content) {
     invoke.responder.error(std::string(message(content.error())));
     return;

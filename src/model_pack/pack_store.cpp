@@ -22,7 +22,7 @@ std::string_view message(StoreError error) noexcept {
 
 std::expected<shell::OwnedBytes, StoreError> read_content(const LazyIndex& index,
                                                           std::span<const std::byte> blob,
-                                                          std::string digest) {
+                                                          const std::string& digest) {
   const BlobIndex& entries = index.get();
   const auto found = entries.find(digest);
   if (found == entries.end()) return std::unexpected(StoreError::unavailable);
@@ -39,8 +39,8 @@ std::expected<shell::OwnedBytes, StoreError> read_content(const LazyIndex& index
 PackStore::PackStore(PackView pack, LazyIndex::Parser parser)
     : blob_(pack.blob), index_(pack.index_text, std::move(parser)) {}
 
-std::expected<shell::OwnedBytes, StoreError> PackStore::read(std::string digest) const {
-  return read_content(index_, blob_, std::move(digest));
+std::expected<shell::OwnedBytes, StoreError> PackStore::read(const std::string& digest) const {
+  return read_content(index_, blob_, digest);
 }
 
 }  // namespace talmire::model_pack

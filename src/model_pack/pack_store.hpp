@@ -17,7 +17,7 @@ namespace talmire::model_pack {
 // entry lies inside `blob` (a fatal internal error otherwise), then unpacks
 // its member. Checks come in the order presence, unpacking, length.
 [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> read_content(
-    const LazyIndex& index, std::span<const std::byte> blob, std::string digest);
+    const LazyIndex& index, std::span<const std::byte> blob, const std::string& digest);
 
 class PackStore {
  public:
@@ -25,7 +25,7 @@ class PackStore {
   // first read.
   explicit PackStore(PackView pack, LazyIndex::Parser parser = parse_blob_index);
 
-  [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> read(std::string digest) const;
+  [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> read(const std::string& digest) const;
 
  private:
   std::span<const std::byte> blob_;

@@ -20,9 +20,9 @@ struct PackView {
 };
 
 enum class StoreError {
-  unavailable,       // "Model asset unavailable"
-  could_not_read,    // "Embedded model could not be read"
-  size_mismatch,     // "Embedded model size mismatch"
+  unavailable,     // "Model asset unavailable"
+  could_not_read,  // "Embedded model could not be read"
+  size_mismatch,   // "Embedded model size mismatch"
 };
 
 // The fixed message of an error (static text).
@@ -32,6 +32,7 @@ enum class StoreError {
 [[nodiscard]] PackView builtin_pack() noexcept;
 
 // Reads one file of the built-in pack by digest (compared byte for byte).
-[[nodiscard]] std::expected<shell::OwnedBytes, StoreError> model_pack_read(std::string digest);
+[[nodiscard]] std::expected<shell::OwnedBytes, StoreError> model_pack_read(
+    const std::string& digest);
 
 }  // namespace talmire::model_pack

@@ -39,7 +39,8 @@ class Walker {
     ancestors_.insert(dir_real);
     for (const fs::path& child : children) {
       const std::string name = child.filename().string();
-      const std::string pack_path = prefix + "/" + name;
+      std::string pack_path = prefix;
+      pack_path.append("/").append(name);
       if (!std::ranges::all_of(name, is_name_char)) {
         return std::unexpected(
             fault(child, "name \"" + pack_path + "\" has characters outside a-z 0-9 - _ ."));

@@ -53,11 +53,11 @@ int verify(const std::string& pack_dir) {
   return 0;
 }
 
-int read(const std::string& pack_dir, std::string digest) {
+int read(const std::string& pack_dir, const std::string& digest) {
   auto pack = pack_tool::load_pack(pack_dir);
   if (!pack) return fail(pack.error(), kUsage);
   const model_pack::PackStore store(pack->view());
-  auto content = store.read(std::move(digest));
+  auto content = store.read(digest);
   if (!content) {
     std::cerr << model_pack::message(content.error()) << '\n';
     return 1;

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // also renameat2
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
 
 namespace talmire::pack_tool {
 namespace fs = std::filesystem;

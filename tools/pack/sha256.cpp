@@ -1,5 +1,6 @@
 #include "pack/sha256.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -27,10 +28,8 @@ std::string sha256_hex(std::string_view text) { return sha256_hex(std::as_bytes(
 
 bool is_digest(std::string_view text) noexcept {
   if (text.size() != 64) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
+  return std::ranges::all_of(
+      text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace talmire::pack_tool

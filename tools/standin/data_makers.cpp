@@ -48,7 +48,8 @@ Bytes make_glb(Rng& rng, std::string_view name, std::size_t size) {
     const std::size_t count = bin / 36 * 3;  // whole triangles of three float vertices
     Bytes positions;
     positions.reserve(bin);
-    std::array<float, 3> lo{1e9F, 1e9F, 1e9F}, hi{-1e9F, -1e9F, -1e9F};
+    std::array<float, 3> lo{1e9F, 1e9F, 1e9F};
+    std::array<float, 3> hi{-1e9F, -1e9F, -1e9F};
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t axis = 0; axis < 3; ++axis) {
         const float value = surface(rng, i, axis, phase);

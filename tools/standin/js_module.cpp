@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 24> kWords = {
 std::string_view word(Rng& rng) { return kWords[rng.next() % kWords.size()]; }
 
 std::string identifier(Rng& rng, std::size_t serial) {
-  std::string id(word(rng));
+  const std::string id(word(rng));
   std::string second(word(rng));
   second[0] = static_cast<char>(second[0] - 'a' + 'A');
   return id + second + std::to_string(serial);
@@ -23,7 +23,7 @@ std::string identifier(Rng& rng, std::size_t serial) {
 std::string number(Rng& rng) {
   const auto whole = rng.between(0, 999);
   const auto frac = rng.between(0, 999);
-  std::string text = std::to_string(whole) + "." + std::to_string(frac);
+  const std::string text = std::to_string(whole) + "." + std::to_string(frac);
   return rng.next() % 4 == 0 ? "-" + text : text;
 }
 

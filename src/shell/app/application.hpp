@@ -34,6 +34,8 @@ class Application final : public PlatformHost {
   // Made by Builder::build only.
   Application(Key, AppContext context, std::unique_ptr<Platform> platform, CommandHandler handler,
               SetupHook setup);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
   ~Application() override;
 
   // Runs the loop with `callback`, then sends it the exit event, releases the

@@ -82,8 +82,9 @@ std::expected<AppContext, ContextThreadFailure> run_on_context_thread(
   }
   // The context passes to this thread through the join.
   pthread_join(thread, nullptr);
-  if (!state->context) return std::unexpected(CreationFailed{});
-  return std::move(*state->context);
+  auto& context = state->context;
+  if (!context) return std::unexpected(CreationFailed{});
+  return std::move(*context);
 }
 
 AppContext create_context_on_thread(ContextFactory factory, const ContextThreadOptions& options) {

@@ -1,5 +1,7 @@
 #include "shell/context/window_url.hpp"
 
+#include <algorithm>
+
 #include <boost/url/parse.hpp>
 
 #include "shell/app/platform.hpp"
@@ -13,10 +15,9 @@ bool has_scheme(std::string_view text) {
   if (colon == 0 || colon == std::string_view::npos) return false;
   const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (!is_alpha(text.front())) return false;
-  for (const char c : text.substr(1, colon - 1)) {
-    if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
+  return std::ranges::all_of(text.substr(1, colon - 1), [&](char c) {
+    return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
 }
 
 }  // namespace

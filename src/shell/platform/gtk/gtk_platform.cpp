@@ -19,7 +19,7 @@ std::string no_display_description() {
   if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
     return "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
   }
-  std::string name = x11 != nullptr && *x11 != '\0' ? x11 : wayland;
+  const std::string name = x11 != nullptr && *x11 != '\0' ? x11 : wayland;
   return "cannot open display '" + name + "'";
 }
 

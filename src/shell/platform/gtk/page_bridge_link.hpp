@@ -1,7 +1,6 @@
 #pragma once
 // Where the window side meets the page bridge: made with the web context
-// before the first web view, then attached to each web view. Builds that
-// do not have the bridge yet get a link that carries nothing.
+// before the first web view, then attached to each web view.
 
 #include <webkit/webkit.h>
 

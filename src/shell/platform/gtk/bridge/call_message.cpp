@@ -14,16 +14,16 @@ std::optional<IncomingCall> read_call_message(WebKitUserMessage* message) {
       params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kCallType))) {
     return std::nullopt;
   }
-  const char* name = nullptr;
-  const char* key = nullptr;
-  const char* document_url = nullptr;
+  char* name = nullptr;
+  char* key = nullptr;
+  char* document_url = nullptr;
   guchar kind = 0;
   GVariant* raw_bytes = nullptr;
   g_variant_get(params, wire::kCallFormat, &name, &key, &document_url, &kind, &raw_bytes);
   // "&s" would borrow; plain "s" copies, so take ownership of the copies.
-  const bridge::GCharPtr owned_name(const_cast<char*>(name));
-  const bridge::GCharPtr owned_key(const_cast<char*>(key));
-  const bridge::GCharPtr owned_url(const_cast<char*>(document_url));
+  const bridge::GCharPtr owned_name(name);
+  const bridge::GCharPtr owned_key(key);
+  const bridge::GCharPtr owned_url(document_url);
   const bridge::VariantPtr bytes_variant(raw_bytes);
   gsize size = 0;
   const auto* data =

@@ -11,7 +11,7 @@
 namespace talmire::shell::gtk {
 
 // Replies of at least this many bytes travel in a memory file.
-inline constexpr std::size_t kSharedReplyThreshold = 64 * 1024;
+inline constexpr std::size_t kSharedReplyThreshold = std::size_t{64} * 1024;
 
 // A memory file of exactly `size` bytes, mapped writable until finish(),
 // which maps it read-only and seals it against writing and resizing.

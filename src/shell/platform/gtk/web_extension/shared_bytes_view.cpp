@@ -28,6 +28,8 @@ SharedBytesView::SharedBytesView(SharedBytesView&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 SharedBytesView::~SharedBytesView() {
+  // munmap takes the address as void*; the mapping itself stays read-only.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
   if (data_ != nullptr && size_ > 0) munmap(const_cast<std::byte*>(data_), size_);
 }
 
