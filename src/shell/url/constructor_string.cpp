@@ -2,6 +2,7 @@
 // into its component strings, following the state machine of the URL
 // Pattern standard.
 
+#include <algorithm>
 #include <array>
 
 #include "shell/url/pattern_tokens.hpp"
@@ -51,10 +52,7 @@ std::optional<Component> component_of(State state) {
 }
 
 bool is_one_of(State state, std::initializer_list<State> states) {
-  for (State s : states) {
-    if (s == state) return true;
-  }
-  return false;
+  return std::ranges::any_of(states, [state](State s) { return s == state; });
 }
 
 class ConstructorParser {
@@ -215,7 +213,7 @@ class ConstructorParser {
     const auto protocol = ComponentPattern::compile(component_text(), "protocol");
     special_scheme_ = false;
     if (!protocol) return;
-    for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+    for (const std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
       if (protocol->matches(scheme)) special_scheme_ = true;
     }
   }

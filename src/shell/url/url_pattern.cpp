@@ -97,7 +97,7 @@ std::expected<UrlPattern, Error> UrlPattern::compile(std::string_view text) {
   }
   // Completion: an empty or absent search or hash, and an absent, empty or
   // root pathname, match anything.
-  for (Component c : {Component::search, Component::hash}) {
+  for (const Component c : {Component::search, Component::hash}) {
     if (!(*init)[c] || (*init)[c]->empty()) (*init)[c] = "*";
   }
   auto& pathname = (*init)[Component::pathname];
