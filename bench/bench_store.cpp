@@ -58,7 +58,9 @@ const Pack& pack() {
   return loaded;
 }
 
-void BM_StoreReadAll(benchmark::State& state) {
+// Every digest through model_pack_read, into whatever the installed
+// allocator makes.
+void read_every_digest(benchmark::State& state) {
   const Pack& p = pack();
   for (auto _ : state) {
     for (const Member& m : p.members) {
@@ -69,6 +71,8 @@ void BM_StoreReadAll(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.unpacked));
 }
+
+void BM_StoreReadAll(benchmark::State& state) { read_every_digest(state); }
 
 struct InflateEnd {
   void operator()(z_stream* stream) const noexcept { inflateEnd(stream); }
@@ -119,18 +123,10 @@ void BM_MemcpyAll(benchmark::State& state) {
 // The store as the UI process runs it: large contents are inflated into
 // sealed memory files for the web process to map.
 void BM_StoreIntoMemoryFiles(benchmark::State& state) {
-  const Pack& p = pack();
   OwnedBytes::set_allocator(
       talmire::shell::gtk::reply_bytes_allocator(talmire::shell::gtk::kSharedReplyThreshold));
-  for (auto _ : state) {
-    for (const Member& m : p.members) {
-      auto content = model_pack_read(m.digest);
-      if (!content) state.SkipWithError("read failed");
-      benchmark::DoNotOptimize(content->view().data());
-    }
-  }
+  read_every_digest(state);
   OwnedBytes::set_allocator(nullptr);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.unpacked));
 }
 BENCHMARK(BM_StoreIntoMemoryFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 #endif

@@ -7,8 +7,9 @@
 namespace talmire::standin {
 
 Picture render_picture(Rng& rng, int width, int height) {
+  const auto columns = static_cast<std::size_t>(width);
   Picture picture{width, height,
-                  std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3))};
+                  std::vector<std::uint8_t>(columns * static_cast<std::size_t>(height) * 3)};
   std::array<double, 3> top{};
   std::array<double, 3> bottom{};
   for (auto& c : top) c = 40 + rng.unit() * 180;
@@ -36,9 +37,8 @@ Picture render_picture(Rng& rng, int width, int height) {
           for (std::size_t c = 0; c < 3; ++c) px[c] = d.colour[c] * light;
         }
       }
-      const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                              static_cast<std::size_t>(x)) *
-                             3;
+      const std::size_t at =
+          (static_cast<std::size_t>(y) * columns + static_cast<std::size_t>(x)) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         picture.rgb[at + c] = static_cast<std::uint8_t>(std::clamp(px[c], 0.0, 255.0));
       }
