@@ -24,7 +24,7 @@ dev: dev-cert
 asan: dev-cert
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DTALMIRE_WERROR=ON -DTALMIRE_SANITIZE=ON \
 	  -DTALMIRE_BUILD_BENCH=OFF $(CMAKE_COMMON)
-	cmake --build $(ASAN_DIR) -j $(JOBS) --target talmire-unit-tests
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target talmire-unit-tests talmire-gtk-tests
 
 run: dev
 	scripts/run-dev.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)

@@ -17,14 +17,16 @@
 #include <vector>
 
 #include "model_pack/store.hpp"
-#ifdef TALMIRE_BENCH_MEMORY_FILES
-#include "shell/platform/gtk/bridge/memory_file_bytes.hpp"
+#ifdef TALMIRE_BENCH_SHARED_MEMORY
+#include "shell/platform/gtk/bridge/reply_arena.hpp"
+#include "shell/platform/gtk/bridge/reply_file.hpp"
 #endif
 
 namespace {
 
 using talmire::model_pack::builtin_pack;
 using talmire::model_pack::model_pack_read;
+using talmire::shell::ByteAllocator;
 using talmire::shell::OwnedBytes;
 
 struct Member {
@@ -58,13 +60,13 @@ const Pack& pack() {
   return loaded;
 }
 
-// Every digest through model_pack_read, into whatever the installed
-// allocator makes.
-void read_every_digest(benchmark::State& state) {
+// Every digest through model_pack_read, into what `allocate` makes.
+void read_every_digest(benchmark::State& state,
+                       const ByteAllocator& allocate = OwnedBytes::heap) {
   const Pack& p = pack();
   for (auto _ : state) {
     for (const Member& m : p.members) {
-      auto content = model_pack_read(m.digest);
+      auto content = model_pack_read(m.digest, allocate);
       if (!content) state.SkipWithError("read failed");
       benchmark::DoNotOptimize(content->view().data());
     }
@@ -79,9 +81,9 @@ struct InflateEnd {
 };
 
 // What a zlib-based store would do per read: a buffer of the recorded size
-// from the same allocator, one gzip member inflated into it, trailer checked.
+// on the heap, one gzip member inflated into it, trailer checked.
 OwnedBytes zlib_read(const Member& m) {
-  OwnedBytes out = OwnedBytes::allocate(m.size);
+  OwnedBytes out = OwnedBytes::heap(m.size);
   z_stream stream{};
   inflateInit2(&stream, 16 + 15);
   const std::unique_ptr<z_stream, InflateEnd> guard(&stream);
@@ -119,16 +121,27 @@ void BM_MemcpyAll(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.unpacked));
 }
 
-#ifdef TALMIRE_BENCH_MEMORY_FILES
-// The store as the UI process runs it: large contents are inflated into
-// sealed memory files for the web process to map.
-void BM_StoreIntoMemoryFiles(benchmark::State& state) {
-  OwnedBytes::set_allocator(
-      talmire::shell::gtk::reply_bytes_allocator(talmire::shell::gtk::kSharedReplyThreshold));
-  read_every_digest(state);
-  OwnedBytes::set_allocator(nullptr);
+#ifdef TALMIRE_BENCH_SHARED_MEMORY
+// The store as the UI process runs it: every content inflated into a slot
+// of the reply arena (given back at once, as the page would).
+void BM_StoreIntoArena(benchmark::State& state) {
+  auto arena = talmire::shell::gtk::ReplyArena::create(talmire::shell::gtk::kReplyArenaSize);
+  if (!arena) {
+    state.SkipWithError(arena.error().description.c_str());
+    return;
+  }
+  read_every_digest(state, [&](std::size_t size) { return (*arena)->allocate(size); });
 }
-BENCHMARK(BM_StoreIntoMemoryFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StoreIntoArena)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The fallback when the arena is full: a sealed memory file per content.
+void BM_StoreIntoReplyFiles(benchmark::State& state) {
+  read_every_digest(state, [](std::size_t size) {
+    OwnedBytes bytes = talmire::shell::gtk::make_reply_file(size);
+    return bytes;
+  });
+}
+BENCHMARK(BM_StoreIntoReplyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 #endif
 
 BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -164,9 +177,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 << megabytes / store << " MB/s, zlib " << megabytes / zlib << " MB/s, memcpy "
                 << megabytes / copy << " MB/s; store = " << zlib / store
                 << "x zlib inflate (target >= 2.5x), " << copy / store << "x memcpy\n";
-      if (const double files = (*times)["BM_StoreIntoMemoryFiles"]; files > 0) {
-        std::cout << "            store into memory files " << megabytes / files << " MB/s, "
-                  << files / store << "x the time of the store into the heap\n";
+      for (const char* name : {"BM_StoreIntoArena", "BM_StoreIntoReplyFiles"}) {
+        if (const double t = (*times)[name]; t > 0) {
+          std::cout << "            " << name << " " << megabytes / t << " MB/s, " << t / store
+                    << "x the time of the store into the heap\n";
+        }
       }
     }
   }

@@ -9,6 +9,9 @@ as text (cut at 64 KiB).
 Besides static files it answers:
   GET|POST /report?...  204, nothing else; pages call it so that the log
                         holds what they saw.
+  POST /flag?name=N     raises the flag N (204); GET /flag?name=N answers 204
+                        once it is raised and 404 before, so that a test can
+                        tell a waiting page when to go on.
 With --play FILE, FILE is served at /play/ (and /play/index.html) in place of
 the folder's play page; the rest of /play/ still comes from the folder.
 """
@@ -45,6 +48,8 @@ class RequestLog:
 
 
 def make_handler(root, play_file, log, also=()):
+    flags = set()
+
     class Handler(http.server.SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -85,6 +90,9 @@ def make_handler(root, play_file, log, also=()):
             if path == "/report":
                 self._empty(204)
                 return
+            if path == "/flag":
+                self._empty(204 if urlsplit(self.path).query in flags else 404)
+                return
             if play_file is not None and (path in ("/play/", "/play/index.html") or path in also):
                 data = play_file.read_bytes()
                 self.send_response(200)
@@ -102,7 +110,11 @@ def make_handler(root, play_file, log, also=()):
         def do_POST(self):
             body = self._read_body()
             self._record(body)
-            if urlsplit(self.path).path == "/report":
+            parts = urlsplit(self.path)
+            if parts.path == "/report":
+                self._empty(204)
+            elif parts.path == "/flag":
+                flags.add(parts.query)
                 self._empty(204)
             else:
                 self._empty(405)

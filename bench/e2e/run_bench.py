@@ -368,6 +368,8 @@ def print_table(r, floor, startup, rss):
     print()
     print("UI process resident memory (MiB): " + ", ".join(f"{k} {v / 1024:.1f}" for k, v in rss.items()))
     print(f"  growth from pass 2 to pass 5: {(rss['pass-5'] - rss['pass-2']) / 1024:+.1f} MiB")
+    print(f"  pass 5 above ready: {(rss['pass-5'] - rss['ready']) / 1024:+.1f} MiB "
+          f"(target: at most the 64 MiB arena + 32 MiB)")
     print()
     print("ratios:")
     if "nginx_8" in r:
@@ -375,6 +377,11 @@ def print_table(r, floor, startup, rss):
         print(f"  bridge/nginx, one at a time:       {mbps(r['bridge_1']) / mbps(r['nginx_1']):.2f}x")
     for name, v in floor.items():
         print(f"  bridge 8 in flight / {name}: {mbps(r['bridge_8']) / v:.2f}")
+    if "ZlibInflateAll" in floor:
+        print(f"  bridge / zlib inflate, 8 in flight: {mbps(r['bridge_8']) / floor['ZlibInflateAll']:.2f} "
+              f"(target >= 0.75)")
+    if "nginx_8" in r:
+        print(f"  targets: bridge/nginx >= 8x with 8 in flight, >= 5x one at a time")
     # How much of each whole-pack time the calls alone take (same count, no bytes).
     for mode, whole, calls in (("one at a time", "bridge_1", "calls_1"),
                                ("8 in flight", "bridge_8", "calls_8")):

@@ -29,8 +29,9 @@ PackView builtin_pack() noexcept {
           .blob = embedded::BLOB()};
 }
 
-std::expected<shell::OwnedBytes, StoreError> model_pack_read(const std::string& digest) {
-  return read_content(builtin_index(), embedded::BLOB(), digest);
+std::expected<shell::OwnedBytes, StoreError> model_pack_read(const std::string& digest,
+                                                             const shell::ByteAllocator& allocate) {
+  return read_content(builtin_index(), embedded::BLOB(), digest, allocate);
 }
 
 }  // namespace talmire::model_pack

@@ -64,7 +64,8 @@ void read(shell::Invoke& invoke) {
     invoke.responder.error(std::move(digest.error()));
     return;
   }
-  auto content = model_pack_read(*digest);
+  // Made where the transport wants the reply's bytes, so they never move.
+  auto content = model_pack_read(*digest, invoke.responder.allocator());
   if (!content) {
     invoke.responder.error(std::string(message(content.error())));
     return;

@@ -87,9 +87,10 @@ StoreError judge_oversized(libdeflate_decompressor* d, std::span<const std::byte
 }  // namespace
 
 std::expected<shell::OwnedBytes, StoreError> unpack_member(std::span<const std::byte> member,
-                                                           std::uint64_t size) {
+                                                           std::uint64_t size,
+                                                           const shell::ByteAllocator& allocate) {
   const Decompressor decompressor = make_decompressor();
-  shell::OwnedBytes bytes = shell::OwnedBytes::allocate(size);
+  shell::OwnedBytes bytes = allocate(size);
   if (!bytes.valid() || bytes.size() != size) {
     fatal_internal_error("Out of memory reserving " + std::to_string(size) +
                          " bytes for an embedded model");
@@ -101,7 +102,6 @@ std::expected<shell::OwnedBytes, StoreError> unpack_member(std::span<const std::
       // Exactly one member fills the range: anything after it is damage.
       if (outcome.consumed != member.size()) return std::unexpected(StoreError::could_not_read);
       if (outcome.produced != size) return std::unexpected(StoreError::size_mismatch);
-      bytes.finish();
       return bytes;
     case LIBDEFLATE_INSUFFICIENT_SPACE:
       bytes = shell::OwnedBytes();  // released before unpacking again

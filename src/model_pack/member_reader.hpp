@@ -13,12 +13,12 @@
 namespace talmire::model_pack {
 
 // Inflates `member`, which must be exactly one gzip member (trailer CRC-32
-// and length checked, nothing after it), into storage reserved at exactly
-// `size` bytes. Errors: could_not_read when the member does not unpack,
+// and length checked, nothing after it), into a buffer that `allocate`
+// reserves at exactly `size` bytes. Errors: could_not_read when the member does not unpack,
 // size_mismatch when it unpacks to another length. The unpacking check
 // wins: a member that yields more than `size` is unpacked to its end before
 // its length is judged.
 [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> unpack_member(
-    std::span<const std::byte> member, std::uint64_t size);
+    std::span<const std::byte> member, std::uint64_t size, const shell::ByteAllocator& allocate);
 
 }  // namespace talmire::model_pack

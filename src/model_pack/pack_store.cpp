@@ -22,7 +22,8 @@ std::string_view message(StoreError error) noexcept {
 
 std::expected<shell::OwnedBytes, StoreError> read_content(const LazyIndex& index,
                                                           std::span<const std::byte> blob,
-                                                          const std::string& digest) {
+                                                          const std::string& digest,
+                                                          const shell::ByteAllocator& allocate) {
   const BlobIndex& entries = index.get();
   const auto found = entries.find(digest);
   if (found == entries.end()) return std::unexpected(StoreError::unavailable);
@@ -33,14 +34,15 @@ std::expected<shell::OwnedBytes, StoreError> read_content(const LazyIndex& index
                          std::to_string(entry.offset) + ", length " + std::to_string(entry.length) +
                          ", blob " + std::to_string(blob.size()) + " bytes");
   }
-  return unpack_member(blob.subspan(entry.offset, entry.length), entry.size);
+  return unpack_member(blob.subspan(entry.offset, entry.length), entry.size, allocate);
 }
 
 PackStore::PackStore(PackView pack, LazyIndex::Parser parser)
     : blob_(pack.blob), index_(pack.index_text, std::move(parser)) {}
 
-std::expected<shell::OwnedBytes, StoreError> PackStore::read(const std::string& digest) const {
-  return read_content(index_, blob_, digest);
+std::expected<shell::OwnedBytes, StoreError> PackStore::read(
+    const std::string& digest, const shell::ByteAllocator& allocate) const {
+  return read_content(index_, blob_, digest, allocate);
 }
 
 }  // namespace talmire::model_pack

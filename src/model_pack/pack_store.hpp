@@ -15,9 +15,11 @@ namespace talmire::model_pack {
 
 // One read: looks `digest` up (exact byte comparison), checks that its
 // entry lies inside `blob` (a fatal internal error otherwise), then unpacks
-// its member. Checks come in the order presence, unpacking, length.
+// its member into a buffer from `allocate`. Checks come in the order
+// presence, unpacking, length.
 [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> read_content(
-    const LazyIndex& index, std::span<const std::byte> blob, const std::string& digest);
+    const LazyIndex& index, std::span<const std::byte> blob, const std::string& digest,
+    const shell::ByteAllocator& allocate);
 
 class PackStore {
  public:
@@ -25,7 +27,8 @@ class PackStore {
   // first read.
   explicit PackStore(PackView pack, LazyIndex::Parser parser = parse_blob_index);
 
-  [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> read(const std::string& digest) const;
+  [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> read(
+      const std::string& digest, const shell::ByteAllocator& allocate = shell::OwnedBytes::heap) const;
 
  private:
   std::span<const std::byte> blob_;

@@ -31,8 +31,9 @@ enum class StoreError {
 // The pack compiled into the program: MANIFEST, INDEX_TEXT, BLOB.
 [[nodiscard]] PackView builtin_pack() noexcept;
 
-// Reads one file of the built-in pack by digest (compared byte for byte).
+// Reads one file of the built-in pack by digest (compared byte for byte),
+// into a buffer from `allocate`.
 [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> model_pack_read(
-    const std::string& digest);
+    const std::string& digest, const shell::ByteAllocator& allocate = shell::OwnedBytes::heap);
 
 }  // namespace talmire::model_pack

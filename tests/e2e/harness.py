@@ -323,6 +323,21 @@ class Session:
             return None
         return wait_until(find, f"a '{kind}' report from the page", timeout=timeout)
 
+    def raise_flag(self, name):
+        """Raises the server's flag `name`, which a waiting page polls at /flag?name."""
+        import ssl
+        import http.client
+        context = ssl.create_default_context(cafile=str(CERT_DIR / "cert.pem"))
+        context.check_hostname = False
+        connection = http.client.HTTPSConnection("127.0.0.1", DEV_PORT, context=context, timeout=30)
+        try:
+            connection.request("POST", "/flag?" + name, body=b"")
+            status = connection.getresponse().status
+        finally:
+            connection.close()
+        if status != 204:
+            raise RuntimeError(f"raising the flag {name}: HTTP {status}")
+
     def wait_page_loaded(self, client, timeout=START_DEADLINE):
         """Waits until the play page has been requested (and the client still runs)."""
         def loaded():

@@ -1,6 +1,9 @@
-"""The bridge's transport under load: many calls in flight at once each
-settle with their own reply, and large replies, which travel in memory
-files, leave no descriptor or mapping behind in either process."""
+"""The bridge's transport under load: every file of the pack read with all
+calls, 8 and 64 in flight, each settling with its own reply (SHA-256
+checked); raw replies travel in one reply arena per web page, or in sealed
+memory files when it is full. Afterwards no reply file is left open or
+mapped, each process maps the arena at most once, and a page reload with
+another whole-pack read leaves the UI process with the descriptors it had."""
 
 import json
 import os
@@ -12,7 +15,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
 PAGE = Path(__file__).resolve().parent / "pages" / "bridge_transport" / "play.html"
-MEMORY_FILE_NAME = "talmire-reply"
+REPLY_FILE = "memfd:talmire-reply "  # a per-reply file (the arena is talmire-reply-arena)
+ARENA = "memfd:talmire-reply-arena "
 
 
 def descendants(root):
@@ -35,22 +39,26 @@ def descendants(root):
     return out
 
 
-def memory_file_traces(pid):
-    """Open descriptors and mappings of reply memory files in process `pid`."""
+def memory_file_traces(pid, name=REPLY_FILE):
+    """Open descriptors and mappings of memory files called `name` in process `pid`."""
     traces = []
     fd_dir = Path(f"/proc/{pid}/fd")
     try:
         for fd in fd_dir.iterdir():
             try:
-                if MEMORY_FILE_NAME in os.readlink(fd):
+                if name in os.readlink(fd) + " ":
                     traces.append(f"fd {fd.name}")
             except OSError:
                 pass
         traces += [line for line in Path(f"/proc/{pid}/maps").read_text().splitlines()
-                   if MEMORY_FILE_NAME in line]
+                   if name in line + " "]
     except OSError:
         pass  # the process ended meanwhile
     return traces
+
+
+def descriptor_count(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
 
 
 class BridgeTransport(harness.SessionTest):
@@ -61,39 +69,67 @@ class BridgeTransport(harness.SessionTest):
     @classmethod
     def start_client(cls):
         cls.client = cls.session.launch()
+        cls.first = cls.wait_phase(1)
+        processes = descendants(cls.client.pid)
 
+        def settled():
+            left = {pid: traces for pid in processes if (traces := memory_file_traces(pid))}
+            return None if left else True
+
+        harness.wait_until(settled, "reply memory files to be released", timeout=60)
+        cls.arena_maps = {pid: memory_file_traces(pid, ARENA) for pid in processes}
+        cls.fds_before = descriptor_count(cls.client.pid)
+        cls.session.raise_flag("reload")
+        cls.second = cls.wait_phase(2)
+
+    @classmethod
+    def wait_phase(cls, phase):
         def reported():
             assert cls.client.running(), "the client ended early:\n" + cls.client.stderr()
             for entry in cls.session.requests():
                 if entry["method"] == "POST" and entry["path"] == "/report?kind=bridge-transport":
-                    return json.loads(entry["body"])
+                    body = json.loads(entry["body"])
+                    if "crashed" in body or body.get("phase") == phase:
+                        return body
             return None
 
-        cls.report = harness.wait_until(reported, "the transport page's report",
-                                        timeout=harness.START_DEADLINE + 300)
+        report = harness.wait_until(reported, f"the transport page's report {phase}",
+                                    timeout=harness.START_DEADLINE + 300)
+        if "crashed" in report:
+            raise AssertionError("the transport page failed: " + report["crashed"])
+        return report
 
     def test_every_call_in_flight_settles_with_its_own_reply(self):
-        self.assertNotIn("crashed", self.report)
-        files = self.report["burst"]["files"]
-        self.assertEqual(self.report["burst"], {"files": files, "checked": files, "failures": []})
-        self.assertTrue(self.report["indexOk"])
-        for round_ in self.report["rounds"]:
+        files = self.first["burst"]["files"]
+        self.assertEqual(files, 448)
+        self.assertEqual(self.first["burst"], {"files": files, "checked": files, "failures": []})
+        self.assertTrue(self.first["indexOk"])
+        self.assertEqual(len(self.first["rounds"]), 2)  # 8 and 64 in flight
+        for round_ in self.first["rounds"] + self.second["rounds"]:
             self.assertEqual(round_, {"files": files, "checked": files, "failures": []})
 
-    def test_no_memory_file_is_left_open_or_mapped(self):
+    def test_each_process_maps_the_arena_at_most_once(self):
+        maps = {pid: [t for t in traces if not t.startswith("fd ")]
+                for pid, traces in self.arena_maps.items()}
+        self.assertTrue(any(maps.values()), "no process maps the reply arena")
+        for pid, lines in maps.items():
+            self.assertLessEqual(len(lines), 1, f"process {pid} maps the arena more than once: {lines}")
+
+    def test_no_reply_file_is_left_and_the_descriptors_come_back_after_a_reload(self):
         self.assertTrue(self.client.running())
         processes = descendants(self.client.pid)
         self.assertGreater(len(processes), 1, "no web process found below the client")
 
         def clean():
             left = {pid: traces for pid in processes if (traces := memory_file_traces(pid))}
-            return None if left else True
+            return None if left or descriptor_count(self.client.pid) != self.fds_before else True
 
         try:
-            harness.wait_until(clean, "reply memory files to be released", timeout=30)
+            harness.wait_until(clean, "reply files released and descriptors back", timeout=60)
         except harness.Timeout:
             left = {pid: memory_file_traces(pid) for pid in processes}
-            self.fail(f"memory files still held: { {p: t for p, t in left.items() if t} }")
+            self.fail(f"memory files still held: { {p: t for p, t in left.items() if t} }; "
+                      f"descriptors {descriptor_count(self.client.pid)} vs {self.fds_before} before")
 
 
 if __name__ == "__main__":

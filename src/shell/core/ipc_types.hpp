@@ -36,12 +36,16 @@ using Reply = std::variant<JsonReply, RawReply, ErrorReply>;
 
 // Answers one call exactly once. Moving it moves the duty to answer; a
 // responder dropped unanswered answers nothing (the transport forgets it).
+// It also hands out the buffer a raw reply is made in: the transport's
+// allocator, so that the bytes are produced where they will travel, or the
+// heap when the transport brings none.
 class Responder {
  public:
   using Sink = std::move_only_function<void(Reply)>;
 
   Responder() = default;
-  explicit Responder(Sink sink) : sink_(std::move(sink)) {}
+  explicit Responder(Sink sink, ByteAllocator allocator = {})
+      : sink_(std::move(sink)), allocator_(std::move(allocator)) {}
   Responder(Responder&&) noexcept = default;
   Responder& operator=(Responder&&) noexcept = default;
   Responder(const Responder&) = delete;
@@ -60,8 +64,15 @@ class Responder {
   void error(nlohmann::json value) { respond(ErrorReply{std::move(value)}); }
   [[nodiscard]] bool pending() const noexcept { return static_cast<bool>(sink_); }
 
+  // Makes the buffer of this call's raw reply (see ByteAllocator).
+  [[nodiscard]] ByteAllocator allocator() const {
+    if (allocator_) return allocator_;
+    return [](std::size_t size) { return OwnedBytes::heap(size); };
+  }
+
  private:
   Sink sink_;
+  ByteAllocator allocator_;
 };
 
 // One entry of the access table that admitted a call; defined by the access

@@ -1,7 +1,8 @@
 #pragma once
-// A move-only byte buffer whose storage the platform may choose (heap, or
-// shared memory for large replies). Raw replies carry one of these from the
-// producer to the transport without a copy.
+// A move-only byte buffer whose storage its maker chooses (the heap, or
+// memory that a platform transport shares with the page's process). Raw
+// replies carry one of these from the producer to the transport without a
+// copy.
 
 #include <cstddef>
 #include <functional>
@@ -12,19 +13,18 @@ namespace talmire::shell {
 
 class OwnedBytes {
  public:
-  // Backing storage. `shared_fd` is a descriptor of a memory file holding the
-  // bytes, or -1 when the bytes live in ordinary memory. `finish` is called
-  // once the producer has written everything (e.g. to seal a memory file).
+  // Backing storage of exactly the buffer's size. Platforms subclass it to
+  // recognise their own buffers when a reply leaves.
   class Storage {
    public:
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    Storage(Storage&&) = delete;
+    Storage& operator=(Storage&&) = delete;
     virtual ~Storage() = default;
     [[nodiscard]] virtual std::span<std::byte> bytes() noexcept = 0;
-    [[nodiscard]] virtual int shared_fd() const noexcept { return -1; }
-    virtual void finish() noexcept {}
   };
-
-  // Makes storage for exactly `size` bytes; returns nullptr when out of memory.
-  using Allocator = std::function<std::unique_ptr<Storage>(std::size_t size)>;
 
   OwnedBytes() = default;
   explicit OwnedBytes(std::unique_ptr<Storage> storage) noexcept : storage_(std::move(storage)) {}
@@ -34,18 +34,11 @@ class OwnedBytes {
   OwnedBytes& operator=(const OwnedBytes&) = delete;
   ~OwnedBytes() = default;
 
-  // Storage for exactly `size` bytes from the process-wide allocator (heap
-  // unless the platform installed another). Empty on allocation failure.
-  [[nodiscard]] static OwnedBytes allocate(std::size_t size);
+  // Heap storage for exactly `size` bytes, left uninitialised. Empty when out
+  // of memory.
+  [[nodiscard]] static OwnedBytes heap(std::size_t size);
   // Heap storage holding a copy of `data` (for small payloads and tests).
   [[nodiscard]] static OwnedBytes copy_of(std::span<const std::byte> data);
-
-  // Plain heap storage for exactly `size` bytes; nullptr when out of memory.
-  // Allocators that only take some sizes fall back to it.
-  [[nodiscard]] static std::unique_ptr<Storage> heap_storage(std::size_t size);
-
-  // Installs the process-wide allocator; call before the first allocation.
-  static void set_allocator(Allocator allocator);
 
   [[nodiscard]] bool valid() const noexcept { return storage_ != nullptr; }
   [[nodiscard]] std::size_t size() const noexcept {
@@ -58,12 +51,15 @@ class OwnedBytes {
     return storage_ ? std::span<const std::byte>(storage_->bytes()) : std::span<const std::byte>{};
   }
   [[nodiscard]] Storage* storage() const noexcept { return storage_.get(); }
-  void finish() noexcept {
-    if (storage_) storage_->finish();
-  }
 
  private:
   std::unique_ptr<Storage> storage_;
 };
+
+// Makes a buffer of exactly `size` bytes for a producer to fill; an empty
+// OwnedBytes when it cannot. The transport of a call hands one to the
+// handler through the call's Responder, so the bytes are made where the
+// reply will travel.
+using ByteAllocator = std::function<OwnedBytes(std::size_t size)>;
 
 }  // namespace talmire::shell

@@ -44,18 +44,12 @@ TEST_F(StoreOverFixture, ReadingTwiceGivesTwoSeparateEqualBuffers) {
 
 TEST_F(StoreOverFixture, TheBufferIsReservedFromTheAllocatorAtExactlyTheSize) {
   std::vector<std::size_t> requests;
-  shell::OwnedBytes::set_allocator([&](std::size_t size) {
+  const shell::ByteAllocator allocate = [&](std::size_t size) {
     requests.push_back(size);
-    struct Plain final : shell::OwnedBytes::Storage {
-      explicit Plain(std::size_t n) : bytes_(n) {}
-      std::span<std::byte> bytes() noexcept override { return bytes_; }
-      std::vector<std::byte> bytes_;
-    };
-    return std::make_unique<Plain>(size);
-  });
+    return shell::OwnedBytes::heap(size);
+  };
   const PackStore store(pack_.view());
-  auto read = store.read(module_);
-  shell::OwnedBytes::set_allocator(nullptr);
+  auto read = store.read(module_, allocate);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(requests, std::vector<std::size_t>{module_text().size()});
 }

@@ -12,17 +12,14 @@
 
 #include "shell/core/error.hpp"
 #include "shell/core/ipc_types.hpp"
+#include "shell/platform/gtk/bridge/call_handling.hpp"
 
 namespace talmire::shell::gtk {
-
-using CallSink = std::function<void(IncomingCall, Responder)>;
 
 class PageBridge {
  public:
   // Before the first web view exists: registers the web-process extension
   // (found relative to the executable) and gives its folder to the sandbox.
-  // Also installs the process-wide byte allocator, so that large raw replies
-  // are made in memory files the web process can map.
   static std::expected<std::unique_ptr<PageBridge>, Error> create(WebKitWebContext* context,
                                                                   CallSink sink);
 
@@ -31,7 +28,8 @@ class PageBridge {
   // Calls that arrive afterwards are dropped unanswered.
   ~PageBridge();
 
-  // Carries page calls of `view` (main frame only) to the sink, and replies back.
+  // Carries page calls of `view` (main frame only) to the sink, and replies
+  // back. Raw replies are made in a shared arena per web page process.
   void attach(WebKitWebView* view, std::string window_label, std::string webview_label);
 
   struct Shared;

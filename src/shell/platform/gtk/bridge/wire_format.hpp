@@ -1,7 +1,8 @@
 #pragma once
 // The user messages between the web-process extension and the UI process.
-// Both sides include this header; it holds only names and shapes.
+// Both sides include this header; it holds only names, shapes and limits.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace talmire::shell::gtk::wire {
@@ -13,19 +14,56 @@ inline constexpr const char* kExtensionDirName = "talmire-web-extensions";
 // library takes it at document start and removes the global name.
 inline constexpr const char* kTransportName = "__talmire_transport__";
 
-// A page call: (name, key, document URL, payload kind, payload bytes).
-inline constexpr const char* kCallMessage = "talmire.call";
-inline constexpr const char* kCallType = "(sssyay)";
-inline constexpr const char* kCallFormat = "(sssy@ay)";  // for g_variant_new/get
+// The calls a page made in one task, in one message:
+//   (page token, arena id the page maps or 0, slots the page gives back,
+//    [(name, key, document URL, payload kind, payload)])
+// The page token is drawn at random by each web page object, so a new web
+// process (or a new page in it) shows as a new token. Texts travel as bytes
+// with their length, so a NUL inside a name stays part of it.
+inline constexpr const char* kCallsMessage = "talmire.calls";
+inline constexpr const char* kCallsType = "(ttata(ayayayyay))";
+inline constexpr const char* kCallType = "(ayayayyay)";
 
-// The answer to a call: (reply kind, bytes, shared size). JSON and error
-// replies carry JSON text in the bytes; raw replies carry the bytes inline,
-// or in a memory file (the message's only descriptor) of `shared size` bytes.
-inline constexpr const char* kReplyMessage = "talmire.reply";
-inline constexpr const char* kReplyType = "(yayt)";
-inline constexpr const char* kReplyFormat = "(y@ayt)";  // for g_variant_new/get
+// The answers, one per call and in the same order:
+//   (arena id, index of the arena's descriptor in the fd list or -1,
+//    [(reply kind, bytes, a, b)])
+// json and error: bytes hold JSON text. raw: bytes inline. raw_file: the
+// bytes are in the sealed memory file at fd index a, b bytes long.
+// raw_arena: the bytes are in the arena at offset a, b bytes long; the page
+// gives the slot back with a later call. none: the host answers nothing
+// (the call was dropped).
+inline constexpr const char* kRepliesMessage = "talmire.replies";
+inline constexpr const char* kRepliesType = "(tia(yaytt))";
+inline constexpr const char* kReplyType = "(yaytt)";
 
 enum class PayloadKind : std::uint8_t { json = 0, raw = 1 };
-enum class ReplyKind : std::uint8_t { json = 0, raw = 1, error = 2, raw_shared = 3 };
+enum class ReplyKind : std::uint8_t {
+  json = 0,
+  error = 1,
+  raw = 2,
+  raw_file = 3,
+  raw_arena = 4,
+  none = 5,
+};
+
+// The most one call may carry, name and payload together: far above any
+// real call, and a bound on what one message can make the host copy.
+inline constexpr std::size_t kMaxCallBytes = std::size_t{64} * 1024 * 1024;
+
+// A page's calls leave in messages of at most this many calls; replies
+// carry at most this many memory files each (beyond, bytes go inline), well
+// under what one message may pass.
+inline constexpr std::size_t kMaxCallsPerMessage = 64;
+inline constexpr std::size_t kMaxFilesPerMessage = 64;
+
+// Fixed reasons a call fails with when the bridge itself cannot carry it.
+// A call beyond kMaxCallBytes:
+inline constexpr const char* kCallTooLarge = "Call too large: name and payload exceed 64 MiB";
+// A call whose payload kind the host does not know:
+inline constexpr const char* kMalformedCall = "Malformed call";
+// A reply the page side cannot read, map or hold:
+inline constexpr const char* kReplyMalformed = "Host reply malformed";
+inline constexpr const char* kReplyUnmappable = "Host reply could not be mapped";
+inline constexpr const char* kReplyNoMemory = "Host reply too large for memory";
 
 }  // namespace talmire::shell::gtk::wire

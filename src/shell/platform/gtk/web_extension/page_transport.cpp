@@ -1,10 +1,14 @@
 #include "page_transport.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
-#include <string>
+#include <string_view>
+#include <vector>
 
-#include "pending_calls.hpp"
+#include "page_channel.hpp"
 #include "settle_reply.hpp"
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
@@ -12,23 +16,9 @@
 namespace talmire::shell::gtk::extension {
 namespace {
 
-using bridge::GCharPtr;
 using bridge::GObjectPtr;
+using bridge::VariantPtr;
 using bridge::WeakRef;
-
-constexpr const char* kPendingKey = "talmire-pending-calls";
-
-PendingCalls& pending_calls(WebKitWebPage* page) {
-  auto* calls = static_cast<PendingCalls*>(g_object_get_data(G_OBJECT(page), kPendingKey));
-  if (calls == nullptr) {
-    auto owned = std::make_unique<PendingCalls>();
-    calls = owned.get();
-    g_object_set_data_full(G_OBJECT(page), kPendingKey, owned.release(), [](gpointer data) {
-      std::unique_ptr<PendingCalls>(static_cast<PendingCalls*>(data));
-    });
-  }
-  return *calls;
-}
 
 // What one transport function is bound to. Weak: the function may outlive
 // both, and must not keep them (or its own global object) alive.
@@ -37,13 +27,64 @@ struct TransportTarget {
   WeakRef<WebKitFrame> frame;
 };
 
-// Travels with one message until its reply arrives.
+// Travels with one message until its replies arrive.
 struct InFlight {
   WeakRef<WebKitWebPage> page;
-  std::uint64_t id;
+  std::vector<std::uint64_t> ids;
 };
 
-void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+struct BytesUnref {
+  void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
+};
+using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
+
+// A JS string as UTF-8 bytes with their length: a NUL inside stays, and a
+// lone surrogate arrives as U+FFFD.
+BytesPtr string_bytes(JSCValue* value) { return BytesPtr(jsc_value_to_string_as_bytes(value)); }
+
+GVariant* variant_of(GBytes* bytes) {
+  gsize size = 0;
+  const void* data = g_bytes_get_data(bytes, &size);
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size == 0 ? "" : data, size, 1);
+}
+
+GVariant* variant_of(std::string_view text) {
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+}
+
+// The payload as bytes: JSON text, or the bytes of an ArrayBuffer / typed
+// array. Empty when it is neither.
+struct Payload {
+  wire::PayloadKind kind = wire::PayloadKind::json;
+  std::span<const std::byte> bytes;
+  BytesPtr text;  // keeps JSON text alive
+};
+std::optional<Payload> payload_of(JSCValue* value) {
+  Payload payload;
+  if (jsc_value_is_string(value)) {
+    payload.text = string_bytes(value);
+    gsize size = 0;
+    const void* data = g_bytes_get_data(payload.text.get(), &size);
+    payload.bytes = {static_cast<const std::byte*>(data), size};
+    return payload;
+  }
+  payload.kind = wire::PayloadKind::raw;
+  gsize size = 0;
+  const void* data = nullptr;
+  if (jsc_value_is_array_buffer(value)) {
+    data = jsc_value_array_buffer_get_data(value, &size);
+  } else if (jsc_value_is_typed_array(value)) {
+    gsize length = 0;
+    data = jsc_value_typed_array_get_data(value, &length);
+    size = jsc_value_typed_array_get_size(value);
+  } else {
+    return std::nullopt;
+  }
+  payload.bytes = {static_cast<const std::byte*>(data), data == nullptr ? 0 : size};
+  return payload;
+}
+
+void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   const std::unique_ptr<InFlight> in_flight(static_cast<InFlight*>(data));
   GError* raw_error = nullptr;
   const GObjectPtr<WebKitUserMessage> reply(
@@ -51,72 +92,121 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   const bridge::ErrorPtr error(raw_error);
   const auto page = in_flight->page.get();
   if (!page) return;
-  auto call = pending_calls(page.get()).take(in_flight->id);
-  // No reply (the host dropped the call, or the page is gone): the promise
-  // stays pending, and its functions are released here.
-  if (!call || !reply) return;
-  settle_reply(*call, reply.get());
+  try {
+    settle_replies(page_channel(page.get()), in_flight->ids, reply.get());
+  } catch (const std::exception&) {
+    // Out of memory while settling: the calls left pending are released
+    // with the page.
+  }
 }
 
-GVariant* payload_bytes(JSCValue* payload, wire::PayloadKind& kind) {
-  if (jsc_value_is_string(payload)) {
-    kind = wire::PayloadKind::json;
-    const GCharPtr text(jsc_value_to_string(payload));
-    return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.get(),
-                                     std::char_traits<char>::length(text.get()), 1);
+// Sends `count` gathered calls from the front of the outbox as one message,
+// with the slots to give back.
+void send_calls(WebKitWebPage* page, PageChannel& channel, std::size_t count) {
+  GVariantBuilder calls;
+  g_variant_builder_init(&calls, G_VARIANT_TYPE("a(ayayayyay)"));
+  for (std::size_t i = 0; i < count; ++i) {
+    g_variant_builder_add_value(&calls, channel.outbox[i].get());
   }
-  kind = wire::PayloadKind::raw;
-  gsize size = 0;
-  const void* data = nullptr;
-  if (jsc_value_is_array_buffer(payload)) {
-    data = jsc_value_array_buffer_get_data(payload, &size);
-  } else if (jsc_value_is_typed_array(payload)) {
-    gsize length = 0;
-    data = jsc_value_typed_array_get_data(payload, &length);
-    size = jsc_value_typed_array_get_size(payload);
-  } else {
-    return nullptr;
+  GVariant* releases = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, channel.releases.data(),
+                                                 channel.releases.size(), sizeof(std::uint64_t));
+  GVariant* params = g_variant_new("(tt@at@a(ayayayyay))", static_cast<guint64>(channel.token),
+                                   static_cast<guint64>(channel.arena_id), releases,
+                                   g_variant_builder_end(&calls));
+  auto in_flight = std::make_unique<InFlight>(InFlight{
+      WeakRef<WebKitWebPage>(page),
+      std::vector<std::uint64_t>(channel.outbox_ids.begin(),
+                                 channel.outbox_ids.begin() + static_cast<std::ptrdiff_t>(count))});
+  channel.outbox.erase(channel.outbox.begin(),
+                       channel.outbox.begin() + static_cast<std::ptrdiff_t>(count));
+  channel.outbox_ids.erase(channel.outbox_ids.begin(),
+                           channel.outbox_ids.begin() + static_cast<std::ptrdiff_t>(count));
+  channel.releases.clear();
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::kCallsMessage, params),
+                                       nullptr, on_replies, in_flight.release());
+}
+
+// Sends the calls gathered in the task that just ended.
+gboolean flush(gpointer data) noexcept {
+  const auto& weak_page = *static_cast<WeakRef<WebKitWebPage>*>(data);
+  const auto page = weak_page.get();
+  if (!page) return G_SOURCE_REMOVE;
+  auto& channel = page_channel(page.get());
+  channel.flush_scheduled = false;
+  try {
+    while (!channel.outbox.empty()) {
+      send_calls(page.get(), channel, std::min(channel.outbox.size(), wire::kMaxCallsPerMessage));
+    }
+  } catch (const std::exception&) {
+    // Out of memory: the calls not sent are released unsettled.
+    for (const auto id : channel.outbox_ids) channel.pending.take(id);
+    channel.outbox.clear();
+    channel.outbox_ids.clear();
   }
-  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size == 0 ? "" : data, size, 1);
+  return G_SOURCE_REMOVE;
+}
+
+void reject_now(JSCValue* reject, const char* reason) {
+  JSCContext* context = jsc_value_get_context(reject);
+  const GObjectPtr<JSCValue> value(jsc_value_new_string(context, reason));
+  const GObjectPtr<JSCValue> ignored(
+      jsc_value_function_call(reject, JSC_TYPE_VALUE, value.get(), G_TYPE_NONE));
 }
 
 // transport(name, key, payload, resolve, reject) -> whether the call left.
 // `payload` is JSON text, or an ArrayBuffer / typed array of raw bytes.
-gboolean transport_call(GPtrArray* args, gpointer data) {
-  const auto& target = *static_cast<TransportTarget*>(data);
-  if (args->len != 5) return FALSE;
-  auto* name = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
-  auto* key = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
-  auto* payload = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
-  auto* resolve = static_cast<JSCValue*>(g_ptr_array_index(args, 3));
-  auto* reject = static_cast<JSCValue*>(g_ptr_array_index(args, 4));
-  if (!jsc_value_is_string(name) || !jsc_value_is_string(key) || !jsc_value_is_function(resolve) ||
-      !jsc_value_is_function(reject)) {
+gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
+  try {
+    const auto& target = *static_cast<TransportTarget*>(data);
+    if (args->len != 5) return FALSE;
+    auto* name = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
+    auto* key = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
+    auto* payload_value = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
+    auto* resolve = static_cast<JSCValue*>(g_ptr_array_index(args, 3));
+    auto* reject = static_cast<JSCValue*>(g_ptr_array_index(args, 4));
+    if (!jsc_value_is_string(name) || !jsc_value_is_string(key) ||
+        !jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) {
+      return FALSE;
+    }
+    const auto page = target.page.get();
+    const auto frame = target.frame.get();
+    if (!page || !frame) return FALSE;
+
+    auto payload = payload_of(payload_value);
+    if (!payload) return FALSE;
+    const BytesPtr name_bytes = string_bytes(name);
+    if (g_bytes_get_size(name_bytes.get()) > wire::kMaxCallBytes ||
+        payload->bytes.size() > wire::kMaxCallBytes - g_bytes_get_size(name_bytes.get())) {
+      reject_now(reject, wire::kCallTooLarge);
+      return TRUE;
+    }
+    const BytesPtr key_bytes = string_bytes(key);
+    // The address of the document that made the call, as the engine knows it.
+    const char* document_url = webkit_frame_get_uri(frame.get());
+    VariantPtr call(g_variant_ref_sink(g_variant_new(
+        "(@ay@ay@ayy@ay)", variant_of(name_bytes.get()), variant_of(key_bytes.get()),
+        variant_of(document_url != nullptr ? document_url : ""), static_cast<guchar>(payload->kind),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE,
+                                  payload->bytes.empty() ? static_cast<const void*>("")
+                                                         : payload->bytes.data(),
+                                  payload->bytes.size(), 1))));
+
+    auto& channel = page_channel(page.get());
+    const std::uint64_t id = channel.pending.add(
+        PendingCall{bridge::ref_object(resolve), bridge::ref_object(reject)});
+    channel.outbox.push_back(std::move(call));
+    channel.outbox_ids.push_back(id);
+    // Calls the page makes in this task go together once it ends.
+    if (!channel.flush_scheduled) {
+      channel.flush_scheduled = true;
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page.get()),
+          [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+    }
+    return TRUE;
+  } catch (const std::exception&) {
     return FALSE;
   }
-  const auto page = target.page.get();
-  const auto frame = target.frame.get();
-  if (!page || !frame) return FALSE;
-
-  auto kind = wire::PayloadKind::json;
-  GVariant* bytes = payload_bytes(payload, kind);
-  if (bytes == nullptr) return FALSE;
-  const GCharPtr name_text(jsc_value_to_string(name));
-  const GCharPtr key_text(jsc_value_to_string(key));
-  // The address of the document that made the call, as the engine knows it.
-  const char* document_url = webkit_frame_get_uri(frame.get());
-  GVariant* params =
-      g_variant_new(wire::kCallFormat, name_text.get(), key_text.get(),
-                    document_url ? document_url : "", static_cast<guchar>(kind), bytes);
-
-  const std::uint64_t id =
-      pending_calls(page.get())
-          .add(PendingCall{bridge::ref_object(resolve), bridge::ref_object(reject)});
-  auto in_flight = std::make_unique<InFlight>(InFlight{WeakRef<WebKitWebPage>(page.get()), id});
-  webkit_web_page_send_message_to_view(page.get(),
-                                       webkit_user_message_new(wire::kCallMessage, params), nullptr,
-                                       on_reply, in_flight.release());
-  return TRUE;
 }
 
 }  // namespace

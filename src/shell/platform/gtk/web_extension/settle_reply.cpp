@@ -4,72 +4,195 @@
 #include <span>
 #include <string>
 
-#include "shared_bytes_view.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
 
 using bridge::GObjectPtr;
+using bridge::VariantPtr;
+
+// One entry of the replies message.
+struct Entry {
+  wire::ReplyKind kind;
+  std::span<const std::byte> bytes;
+  std::uint64_t a;
+  std::uint64_t b;
+};
 
 void call_with(JSCValue* function, JSCValue* argument) {
   const GObjectPtr<JSCValue> ignored(
       jsc_value_function_call(function, JSC_TYPE_VALUE, argument, G_TYPE_NONE));
 }
 
-// A value parsed from JSON text by the engine itself (page overrides of
-// JSON.parse do not apply).
-GObjectPtr<JSCValue> parse_json(JSCContext* context, std::span<const std::byte> text) {
-  const std::string nul_terminated(reinterpret_cast<const char*>(text.data()), text.size());
-  return GObjectPtr<JSCValue>(jsc_value_new_from_json(context, nul_terminated.c_str()));
+void reject_with(const PendingCall& call, const char* reason) {
+  JSCContext* context = jsc_value_get_context(call.reject.get());
+  const GObjectPtr<JSCValue> value(jsc_value_new_string(context, reason));
+  call_with(call.reject.get(), value.get());
 }
 
-// An ArrayBuffer allocated by the engine, holding a copy of `bytes`.
+// A value parsed from JSON text by the engine itself (page overrides of
+// JSON.parse do not apply); null when the text does not parse.
+GObjectPtr<JSCValue> parse_json(JSCContext* context, std::span<const std::byte> text) {
+  const std::string nul_terminated(reinterpret_cast<const char*>(text.data()), text.size());
+  if (nul_terminated.find('\0') != std::string::npos) return nullptr;
+  GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, nul_terminated.c_str()));
+  if (jsc_context_get_exception(context) != nullptr) {
+    jsc_context_clear_exception(context);
+    return nullptr;
+  }
+  return value;
+}
+
+// An ArrayBuffer allocated by the engine, holding a copy of `bytes`; null
+// when the engine cannot allocate it.
 GObjectPtr<JSCValue> array_buffer_of(JSCContext* context, std::span<const std::byte> bytes) {
   const GObjectPtr<JSCValue> view(
       jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
+  if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
+  if (!view || !jsc_value_is_typed_array(view.get()) ||
+      jsc_value_typed_array_get_size(view.get()) != bytes.size()) {
+    return nullptr;
+  }
   if (!bytes.empty()) {
     gsize length = 0;
     void* target = jsc_value_typed_array_get_data(view.get(), &length);
+    if (target == nullptr) return nullptr;
     std::memcpy(target, bytes.data(), bytes.size());
   }
   return GObjectPtr<JSCValue>(jsc_value_typed_array_get_buffer(view.get()));
 }
 
-}  // namespace
-
-void settle_reply(const PendingCall& call, WebKitUserMessage* reply) {
-  GVariant* params = webkit_user_message_get_parameters(reply);
-  if (g_strcmp0(webkit_user_message_get_name(reply), wire::kReplyMessage) != 0 ||
-      params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kReplyType))) {
+void resolve_with_bytes(const PendingCall& call, std::span<const std::byte> bytes) {
+  JSCContext* context = jsc_value_get_context(call.resolve.get());
+  const auto buffer = array_buffer_of(context, bytes);
+  if (!buffer) {
+    reject_with(call, wire::kReplyNoMemory);
     return;
   }
-  guchar kind = 0;
-  GVariant* raw_bytes = nullptr;
-  guint64 shared_size = 0;
-  g_variant_get(params, wire::kReplyFormat, &kind, &raw_bytes, &shared_size);
-  const bridge::VariantPtr bytes_variant(raw_bytes);
-  gsize size = 0;
-  const auto* data =
-      static_cast<const std::byte*>(g_variant_get_fixed_array(bytes_variant.get(), &size, 1));
-  const std::span<const std::byte> bytes(data, size);
+  call_with(call.resolve.get(), buffer.get());
+}
 
+void settle_json(const PendingCall& call, std::span<const std::byte> text, bool ok) {
   JSCContext* context = jsc_value_get_context(call.resolve.get());
-  switch (static_cast<wire::ReplyKind>(kind)) {
-    case wire::ReplyKind::json:
-      call_with(call.resolve.get(), parse_json(context, bytes).get());
-      break;
-    case wire::ReplyKind::error:
-      call_with(call.reject.get(), parse_json(context, bytes).get());
-      break;
-    case wire::ReplyKind::raw:
-      call_with(call.resolve.get(), array_buffer_of(context, bytes).get());
-      break;
-    case wire::ReplyKind::raw_shared: {
-      const auto shared = SharedBytesView::map(webkit_user_message_get_fd_list(reply), shared_size);
-      if (shared) call_with(call.resolve.get(), array_buffer_of(context, shared->bytes()).get());
-      break;
+  const auto value = parse_json(context, text);
+  if (!value) {
+    reject_with(call, wire::kReplyMalformed);
+    return;
+  }
+  call_with(ok ? call.resolve.get() : call.reject.get(), value.get());
+}
+
+class Settler {
+ public:
+  Settler(PageChannel& channel, WebKitUserMessage* reply) : channel_(channel), reply_(reply) {}
+
+  // Maps the arena the reply names, if the page does not map it yet.
+  void take_arena(std::uint64_t arena_id, std::int32_t fd_index) {
+    if (arena_id == 0 || arena_id == channel_.arena_id || fd_index < 0) return;
+    auto arena = SharedView::map_arena(webkit_user_message_get_fd_list(reply_), fd_index);
+    if (!arena) return;
+    channel_.arena = std::move(arena);
+    channel_.arena_id = arena_id;
+    channel_.releases.clear();  // slots of the old arena went with it
+  }
+
+  void settle(const PendingCall& call, const Entry& entry, std::uint64_t arena_id) {
+    switch (entry.kind) {
+      case wire::ReplyKind::json:
+        settle_json(call, entry.bytes, true);
+        return;
+      case wire::ReplyKind::error:
+        settle_json(call, entry.bytes, false);
+        return;
+      case wire::ReplyKind::raw:
+        resolve_with_bytes(call, entry.bytes);
+        return;
+      case wire::ReplyKind::raw_file: {
+        const auto file = SharedView::map_reply_file(webkit_user_message_get_fd_list(reply_),
+                                                     static_cast<std::int32_t>(entry.a), entry.b);
+        if (!file) {
+          reject_with(call, wire::kReplyUnmappable);
+          return;
+        }
+        resolve_with_bytes(call, file->bytes());
+        return;
+      }
+      case wire::ReplyKind::raw_arena: {
+        const auto bytes = arena_id == channel_.arena_id && channel_.arena
+                               ? channel_.arena->slice(entry.a, entry.b)
+                               : std::nullopt;
+        if (!bytes) {
+          reject_with(call, wire::kReplyUnmappable);
+          return;
+        }
+        resolve_with_bytes(call, *bytes);
+        return;
+      }
+      case wire::ReplyKind::none:
+        return;  // dropped by the host: released unsettled
     }
+    reject_with(call, wire::kReplyMalformed);
+  }
+
+  // The slot goes back whether or not its call still waited.
+  void give_back(const Entry& entry, std::uint64_t arena_id) {
+    if (entry.kind == wire::ReplyKind::raw_arena && arena_id == channel_.arena_id &&
+        channel_.arena && channel_.arena->slice(entry.a, entry.b)) {
+      channel_.releases.push_back(entry.a);
+    }
+  }
+
+ private:
+  PageChannel& channel_;
+  WebKitUserMessage* reply_;
+};
+
+Entry read_entry(GVariant* entries, gsize index) {
+  const VariantPtr tuple(g_variant_get_child_value(entries, index));
+  const VariantPtr kind(g_variant_get_child_value(tuple.get(), 0));
+  const VariantPtr bytes(g_variant_get_child_value(tuple.get(), 1));
+  const VariantPtr a(g_variant_get_child_value(tuple.get(), 2));
+  const VariantPtr b(g_variant_get_child_value(tuple.get(), 3));
+  gsize size = 0;
+  const void* data = g_variant_get_fixed_array(bytes.get(), &size, 1);
+  // The entry's bytes live in the message, which outlives the settlement.
+  return Entry{static_cast<wire::ReplyKind>(g_variant_get_byte(kind.get())),
+               {static_cast<const std::byte*>(data), data == nullptr ? 0 : size},
+               g_variant_get_uint64(a.get()), g_variant_get_uint64(b.get())};
+}
+
+}  // namespace
+
+void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
+                    WebKitUserMessage* reply) {
+  std::vector<std::optional<PendingCall>> calls;
+  calls.reserve(ids.size());
+  for (const auto id : ids) calls.push_back(channel.pending.take(id));
+  // No reply at all: the host dropped the message. The calls are released.
+  if (reply == nullptr) return;
+
+  GVariant* params = webkit_user_message_get_parameters(reply);
+  const bool shaped = g_strcmp0(webkit_user_message_get_name(reply), wire::kRepliesMessage) == 0 &&
+                      params != nullptr &&
+                      g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kRepliesType));
+  const VariantPtr entries(shaped ? g_variant_get_child_value(params, 2) : nullptr);
+  if (!entries || g_variant_n_children(entries.get()) != ids.size()) {
+    for (const auto& call : calls) {
+      if (call) reject_with(*call, wire::kReplyMalformed);
+    }
+    return;
+  }
+  const VariantPtr arena_id_value(g_variant_get_child_value(params, 0));
+  const VariantPtr arena_fd_value(g_variant_get_child_value(params, 1));
+  const std::uint64_t arena_id = g_variant_get_uint64(arena_id_value.get());
+
+  Settler settler(channel, reply);
+  settler.take_arena(arena_id, g_variant_get_int32(arena_fd_value.get()));
+  for (gsize i = 0; i < ids.size(); ++i) {
+    const Entry entry = read_entry(entries.get(), i);
+    if (calls[i]) settler.settle(*calls[i], entry, arena_id);
+    settler.give_back(entry, arena_id);
   }
 }
 

@@ -1,16 +1,25 @@
 #pragma once
-// Turns a reply message from the UI process into the settlement of the
-// page's promise.
+// Turns the replies message from the UI process into the settlement of the
+// pages' promises, one reply per call.
 
 #include <webkit/webkit-web-process-extension.h>
 
-#include "pending_calls.hpp"
+#include <cstdint>
+#include <vector>
+
+#include "page_channel.hpp"
 
 namespace talmire::shell::gtk::extension {
 
-// JSON reply: resolve with the parsed value. Raw reply: resolve with an
-// ArrayBuffer of exactly the bytes. Error reply: reject with its value. A
-// message of another shape settles nothing.
-void settle_reply(const PendingCall& call, WebKitUserMessage* reply);
+// Settles the calls `ids` of `channel` with the entries of `reply`, in
+// order. JSON reply: resolve with the parsed value. Raw reply: resolve with
+// an ArrayBuffer of exactly the bytes (arena slots are copied out and given
+// back with the next message). Error reply: reject with its value. A call
+// the host dropped is released unsettled, as is every call when no reply
+// came. Every other case (a reply of the wrong shape, shared bytes that
+// cannot be mapped, an ArrayBuffer that cannot be allocated) rejects the
+// call with a fixed reason: no call is left waiting.
+void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
+                    WebKitUserMessage* reply);
 
 }  // namespace talmire::shell::gtk::extension

@@ -1,0 +1,72 @@
+#include "shell/platform/gtk/bridge/call_handling.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "shell/platform/gtk/bridge/call_batch.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+// The answers of one batch. Each call's responder holds it; when the last
+// one lets go, the answers leave together.
+class PendingReplies {
+ public:
+  PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ReplyArena> arena,
+                 std::uint64_t page_arena_id)
+      : send_(std::move(send)),
+        replies_(count),
+        arena_(std::move(arena)),
+        page_arena_id_(page_arena_id) {}
+  PendingReplies(const PendingReplies&) = delete;
+  PendingReplies& operator=(const PendingReplies&) = delete;
+  PendingReplies(PendingReplies&&) = delete;
+  PendingReplies& operator=(PendingReplies&&) = delete;
+  ~PendingReplies() {
+    try {
+      send_(build_replies(std::move(replies_), arena_.get(), page_arena_id_));
+    } catch (const std::exception& error) {
+      // Unsent, the engine tells the page side that no reply will come.
+      std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
+    }
+  }
+
+  void set(std::size_t index, Reply reply) { replies_.at(index) = std::move(reply); }
+
+ private:
+  ReplySender send_;
+  std::vector<std::optional<Reply>> replies_;
+  std::shared_ptr<ReplyArena> arena_;
+  std::uint64_t page_arena_id_;
+};
+
+}  // namespace
+
+bool handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
+                          ReplyChannel& channel, const CallSink& sink, ReplySender send) {
+  auto batch = read_call_batch(name, params);
+  if (!batch) return false;
+  channel.on_calls(batch->page_token, batch->arena_id, batch->releases);
+  auto pending = std::make_shared<PendingReplies>(std::move(send), batch->calls.size(),
+                                                  channel.arena(), batch->arena_id);
+  const ByteAllocator allocator = channel.allocator();
+  for (std::size_t i = 0; i < batch->calls.size(); ++i) {
+    if (auto* refused = std::get_if<ErrorReply>(&batch->calls[i])) {
+      pending->set(i, std::move(*refused));
+      continue;
+    }
+    auto& call = std::get<IncomingCall>(batch->calls[i]);
+    call.window_label = origin.window_label;
+    call.webview_label = origin.webview_label;
+    call.page_url = origin.committed_uri;
+    sink(std::move(call),
+         Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator));
+  }
+  return true;
+}
+
+}  // namespace talmire::shell::gtk

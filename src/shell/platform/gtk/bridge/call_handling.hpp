@@ -1,0 +1,35 @@
+#pragma once
+// The host's side of one calls message, apart from the engine's message
+// object: reads the batch, keeps the page's reply channel up to date, hands
+// each call to the shell, and gives the answers back in one piece once
+// every call is answered or dropped.
+
+#include <glib.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/core/ipc_types.hpp"
+#include "shell/platform/gtk/bridge/reply_batch.hpp"
+#include "shell/platform/gtk/bridge/reply_channel.hpp"
+
+namespace talmire::shell::gtk {
+
+using CallSink = std::function<void(IncomingCall, Responder)>;
+using ReplySender = std::move_only_function<void(ReplyParts)>;
+
+// Where the calls of one web view come from, as the UI process sees it.
+struct CallOrigin {
+  std::string window_label;
+  std::string webview_label;
+  std::string committed_uri;  // the view's committed address
+};
+
+// False, with nothing done, when `name` and `params` are not a calls
+// message. Otherwise each call goes to `sink` with `origin` filled in, and
+// `send` runs once, when the last responder is done. Calls too large or
+// malformed are answered without reaching `sink`.
+bool handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
+                          ReplyChannel& channel, const CallSink& sink, ReplySender send);
+
+}  // namespace talmire::shell::gtk

@@ -1,0 +1,48 @@
+#pragma once
+// The accounting of a reply arena's slots: which ranges are free, which a
+// producer is filling, and which the web process holds until it releases
+// them. Plain bookkeeping, no memory of its own.
+
+#include <cstddef>
+#include <map>
+#include <optional>
+
+namespace talmire::shell::gtk {
+
+class SlotMap {
+ public:
+  // Slots start at multiples of `alignment` (a power of two).
+  explicit SlotMap(std::size_t capacity, std::size_t alignment = 64);
+
+  // A free range of at least `size` bytes (size > 0), now being filled; its
+  // offset, or nothing when no free range is large enough.
+  [[nodiscard]] std::optional<std::size_t> reserve(std::size_t size);
+  // A slot being filled goes to the web process. False if `offset` is not a
+  // slot being filled.
+  bool hand_over(std::size_t offset);
+  // A slot being filled is given up unsent (its producer failed).
+  void cancel(std::size_t offset);
+  // The web process gives a slot back. False, and nothing changes, when it
+  // does not hold a slot at `offset`.
+  bool release(std::size_t offset);
+
+  [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
+  [[nodiscard]] std::size_t free_bytes() const noexcept { return free_bytes_; }
+  [[nodiscard]] std::size_t held_slots() const noexcept;
+
+ private:
+  enum class State { filling, held };
+  struct Used {
+    std::size_t length;
+    State state;
+  };
+  void give_back(std::map<std::size_t, Used>::iterator slot);
+
+  std::size_t capacity_;
+  std::size_t alignment_;
+  std::size_t free_bytes_;
+  std::map<std::size_t, std::size_t> free_;  // offset -> length, never adjacent
+  std::map<std::size_t, Used> used_;         // offset -> slot
+};
+
+}  // namespace talmire::shell::gtk

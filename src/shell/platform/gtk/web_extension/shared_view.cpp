@@ -1,0 +1,64 @@
+#include "shared_view.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include "shell/platform/gtk/bridge/unique_fd.hpp"
+
+namespace talmire::shell::gtk::extension {
+namespace {
+
+// A duplicate of the descriptor at `index`, ours to close.
+UniqueFd take_fd(GUnixFDList* fds, std::int32_t index) {
+  if (fds == nullptr || index < 0 || index >= g_unix_fd_list_get_length(fds)) return {};
+  return UniqueFd(g_unix_fd_list_get(fds, index, nullptr));
+}
+
+bool has_seals(int fd, int seals) {
+  const int present = fcntl(fd, F_GET_SEALS);
+  return present >= 0 && (present & seals) == seals;
+}
+
+std::optional<std::uint64_t> file_size(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+std::optional<SharedView> SharedView::map_reply_file(GUnixFDList* fds, std::int32_t index,
+                                                     std::uint64_t size) {
+  const UniqueFd fd = take_fd(fds, index);
+  if (!fd.valid() || !has_seals(fd.get(), kReplyFileSeals) || file_size(fd.get()) != size) {
+    return std::nullopt;
+  }
+  // Populated up front: one pass in the kernel instead of a fault per page
+  // during the copy.
+  auto mapping = Mapping::map(fd.get(), size, PROT_READ, MAP_POPULATE);
+  if (!mapping) return std::nullopt;
+  return SharedView(std::move(*mapping));
+}
+
+std::optional<SharedView> SharedView::map_arena(GUnixFDList* fds, std::int32_t index) {
+  const UniqueFd fd = take_fd(fds, index);
+  if (!fd.valid() || (fcntl(fd.get(), F_GETFL) & O_ACCMODE) != O_RDONLY ||
+      !has_seals(fd.get(), kArenaSeals)) {
+    return std::nullopt;
+  }
+  const auto size = file_size(fd.get());
+  if (!size || *size == 0) return std::nullopt;
+  auto mapping = Mapping::map(fd.get(), *size, PROT_READ, MAP_POPULATE);
+  if (!mapping) return std::nullopt;
+  return SharedView(std::move(*mapping));
+}
+
+std::optional<std::span<const std::byte>> SharedView::slice(std::uint64_t offset,
+                                                            std::uint64_t length) const noexcept {
+  const auto all = bytes();
+  if (offset > all.size() || length > all.size() - offset) return std::nullopt;
+  return all.subspan(offset, length);
+}
+
+}  // namespace talmire::shell::gtk::extension

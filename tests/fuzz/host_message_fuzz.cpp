@@ -1,0 +1,198 @@
+// Feeds arbitrary calls messages to the host's side of the page bridge:
+// the message as the web process sends it (its GVariant; the fd list of a
+// calls message is never read), through the access check over the
+// program's permission data and a handler that answers with raw bytes of
+// any size, to the answers message. Traps when a message is not answered
+// with exactly one entry per call, or an answer points outside what it
+// carries.
+//
+// Input: a mode byte, then either the serialised GVariant as it is (mode
+// even), or parts from which a well-formed message is built (mode odd):
+// token, arena id and releases from the next bytes, then calls as
+// NAME \0 PAYLOAD \0 ..., each stamped with this run's key.
+
+#include <gio/gunixfdlist.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/acl/access_table.hpp"
+#include "shell/ipc/call_dispatcher.hpp"
+#include "shell/platform/gtk/bridge/call_handling.hpp"
+#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/wire_format.hpp"
+
+namespace {
+
+using namespace talmire::shell;
+using gtk::wire::ReplyKind;
+
+constexpr std::string_view kHost = "play.talmire.example";
+constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
+constexpr std::string_view kPage = "https://play.talmire.example/play/?client=desktop";
+
+std::shared_ptr<const acl::AccessTable> program_table() {
+  static const auto table = [] {
+    const nlohmann::json capabilities = nlohmann::json::array({{
+        {"identifier", "quit-game"},
+        {"description", ""},
+        {"remote", {{"urls", {"https://" + std::string(kHost) + "/play/"}}}},
+        {"local", false},
+        {"windows", nlohmann::json::array()},
+        {"webviews", {"main"}},
+        {"permissions", {"core:app:allow-exit", "allow-model-pack-index", "allow-model-pack-read"}},
+    }});
+    const nlohmann::json own = {{"permission",
+                                 {{{"identifier", "allow-model-pack-index"},
+                                   {"commands", {{"allow", {"model_pack_index"}}}}},
+                                  {{"identifier", "allow-model-pack-read"},
+                                   {"commands", {{"allow", {"model_pack_read"}}}}}}}};
+    auto built = acl::build_access_table(capabilities, own);
+    if (!built) __builtin_trap();
+    return *built;
+  }();
+  return table;
+}
+
+struct NoExit : ipc::ExitRequester {
+  void request_exit(int) override {}
+};
+
+// Answers model_pack_read with as many bytes as the digest's first number
+// says (up to 3 MB), through the call's allocator, as the store does.
+bool handler(Invoke& invoke) {
+  if (invoke.name != "model_pack_read") return false;
+  const auto* json = std::get_if<nlohmann::json>(&invoke.payload);
+  std::size_t size = 0;
+  if (json != nullptr && json->is_object() && json->contains("digest") &&
+      (*json)["digest"].is_string()) {
+    size = std::strtoul((*json)["digest"].get<std::string>().c_str(), nullptr, 10) % 3'000'000;
+  }
+  OwnedBytes bytes = invoke.responder.allocator()(size);
+  if (!bytes.valid() || bytes.size() != size) __builtin_trap();
+  std::memset(bytes.writable().data(), 0x5a, size);
+  invoke.responder.raw(std::move(bytes));
+  return true;
+}
+
+std::string_view next_part(std::string_view& rest) {
+  const std::size_t end = rest.find('\0');
+  const std::string_view part = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  return part;
+}
+
+std::uint64_t take_u64(std::string_view& rest) {
+  std::uint64_t value = 0;
+  const std::size_t n = std::min<std::size_t>(rest.size(), 8);
+  std::memcpy(&value, rest.data(), n);
+  rest.remove_prefix(n);
+  return value;
+}
+
+GVariant* bytes_of(std::string_view text) {
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+}
+
+GVariant* built_message(std::string_view rest) {
+  const std::uint64_t token = take_u64(rest) % 4;  // few pages, so arenas live on
+  const std::uint64_t arena = take_u64(rest) % 8;
+  std::vector<std::uint64_t> releases;
+  for (std::size_t i = 0; i < 2 && rest.size() >= 8; ++i) releases.push_back(take_u64(rest) % (2 << 20));
+  GVariantBuilder calls;
+  g_variant_builder_init(&calls, G_VARIANT_TYPE("a(ayayayyay)"));
+  while (!rest.empty()) {
+    const std::string_view name = next_part(rest);
+    const std::string_view payload = next_part(rest);
+    const bool raw = !payload.empty() && payload.front() == 'R';
+    g_variant_builder_add(&calls, "(@ay@ay@ayy@ay)", bytes_of(name), bytes_of(kKey),
+                          bytes_of(kPage), static_cast<guchar>(raw ? 1 : 0), bytes_of(payload));
+  }
+  return g_variant_new("(tt@at@a(ayayayyay))", static_cast<guint64>(token),
+                       static_cast<guint64>(arena),
+                       g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, releases.data(),
+                                                 releases.size(), sizeof(std::uint64_t)),
+                       g_variant_builder_end(&calls));
+}
+
+// Every answer must make sense to the page side.
+void check_answers(const gtk::ReplyParts& parts, std::size_t calls, std::size_t arena_size) {
+  if (!g_variant_is_of_type(parts.params.get(), G_VARIANT_TYPE(gtk::wire::kRepliesType))) {
+    __builtin_trap();
+  }
+  const int fd_count = parts.fds ? g_unix_fd_list_get_length(parts.fds.get()) : 0;
+  gtk::bridge::VariantPtr fd_index(g_variant_get_child_value(parts.params.get(), 1));
+  const std::int32_t arena_fd = g_variant_get_int32(fd_index.get());
+  if (arena_fd >= fd_count) __builtin_trap();
+  gtk::bridge::VariantPtr entries(g_variant_get_child_value(parts.params.get(), 2));
+  if (g_variant_n_children(entries.get()) != calls) __builtin_trap();
+  for (gsize i = 0; i < calls; ++i) {
+    guchar kind = 0;
+    GVariant* data = nullptr;
+    guint64 a = 0;
+    guint64 b = 0;
+    gtk::bridge::VariantPtr entry(g_variant_get_child_value(entries.get(), i));
+    g_variant_get(entry.get(), "(y@aytt)", &kind, &data, &a, &b);
+    const gtk::bridge::VariantPtr owned(data);
+    switch (static_cast<ReplyKind>(kind)) {
+      case ReplyKind::raw_arena:
+        if (a > arena_size || b > arena_size - a) __builtin_trap();
+        break;
+      case ReplyKind::raw_file:
+        if (a >= static_cast<guint64>(fd_count)) __builtin_trap();
+        break;
+      case ReplyKind::json:
+      case ReplyKind::error: {
+        gsize size = 0;
+        const auto* text = static_cast<const char*>(g_variant_get_fixed_array(data, &size, 1));
+        if (!nlohmann::json::accept(std::string_view(text ? text : "", size))) __builtin_trap();
+        break;
+      }
+      case ReplyKind::raw:
+      case ReplyKind::none:
+        break;
+      default:
+        __builtin_trap();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  constexpr std::size_t kArenaSize = 2 << 20;
+  static gtk::ReplyChannel channel(kArenaSize);
+  static NoExit exit;
+  static ipc::CallDispatcher dispatcher(program_table(), std::string(kKey), handler, exit);
+
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  GVariant* message = (data[0] & 1) != 0
+                          ? built_message(rest)
+                          : g_variant_new_from_data(G_VARIANT_TYPE(gtk::wire::kCallsType),
+                                                    g_memdup2(rest.data(), rest.size()), rest.size(),
+                                                    FALSE, g_free, nullptr);
+  const gtk::bridge::VariantPtr params(g_variant_ref_sink(message));
+  const gsize calls = g_variant_n_children(gtk::bridge::VariantPtr(g_variant_get_child_value(params.get(), 3)).get());
+
+  int sent = 0;
+  const gtk::CallOrigin origin{"main", "main", std::string(kPage)};
+  const bool ours = gtk::handle_calls_message(
+      gtk::wire::kCallsMessage, params.get(), origin, channel,
+      [](IncomingCall call, Responder responder) {
+        dispatcher.handle(std::move(call), std::move(responder));
+      },
+      [&](gtk::ReplyParts parts) {
+        ++sent;
+        check_answers(parts, calls, kArenaSize);
+      });
+  if (!ours || sent != 1) __builtin_trap();
+  return 0;
+}
