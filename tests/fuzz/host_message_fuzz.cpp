@@ -174,11 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static ipc::CallDispatcher dispatcher(program_table(), std::string(kKey), handler, exit);
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  GVariant* message = (data[0] & 1) != 0
-                          ? built_message(rest)
-                          : g_variant_new_from_data(G_VARIANT_TYPE(gtk::wire::kCallsType),
-                                                    g_memdup2(rest.data(), rest.size()), rest.size(),
-                                                    FALSE, g_free, nullptr);
+  GVariant* message = nullptr;
+  if ((data[0] & 1) != 0) {
+    message = built_message(rest);
+  } else {
+    GBytes* bytes = g_bytes_new(rest.data(), rest.size());
+    message = g_variant_new_from_bytes(G_VARIANT_TYPE(gtk::wire::kCallsType), bytes, FALSE);
+    g_bytes_unref(bytes);
+  }
   const gtk::bridge::VariantPtr params(g_variant_ref_sink(message));
   const gsize calls = g_variant_n_children(gtk::bridge::VariantPtr(g_variant_get_child_value(params.get(), 3)).get());
 
