@@ -169,6 +169,13 @@ class PageBridge(harness.SessionTest):
             "app.version": ("error", refused("plugin:app|version")),
         })
 
+    def test_names_travel_whole(self):
+        whole = self.reports["main"]["wholeNames"]
+        self.assert_outcomes(whole, {
+            "nul": ("error", refused("plugin:app|exit\x00x")),
+            "surrogate": ("error", refused("plugin:app|exit\ufffd")),
+        })
+
     def test_calls_are_refused_away_from_the_play_page_and_admitted_back_on_it(self):
         for name in ("nav:/play", "nav:/play/index.html", "nav:/other/"):
             with self.subTest(step=name):

@@ -1,0 +1,115 @@
+// The web-process side settling page promises from a replies message, in a
+// real script context: every call gets its own reply, and a reply that
+// cannot be read, mapped or held rejects its call with a fixed reason.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/web_extension/settle_reply.hpp"
+
+namespace talmire::shell::gtk::extension {
+namespace {
+
+using bridge::GObjectPtr;
+using wire::ReplyKind;
+
+struct Entry {
+  ReplyKind kind;
+  std::string bytes;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+};
+
+GVariant* replies(const std::vector<Entry>& entries) {
+  GVariantBuilder list;
+  g_variant_builder_init(&list, G_VARIANT_TYPE("a(yaytt)"));
+  for (const auto& e : entries) {
+    g_variant_builder_add(&list, "(y@aytt)", static_cast<guchar>(e.kind),
+                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, e.bytes.data(),
+                                                    e.bytes.size(), 1),
+                          static_cast<guint64>(e.a), static_cast<guint64>(e.b));
+  }
+  return g_variant_new("(ti@a(yaytt))", guint64{0}, gint32{-1}, g_variant_builder_end(&list));
+}
+
+class Settle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const GObjectPtr<JSCValue> ignored(jsc_context_evaluate(context_.get(), R"(
+      var out = [];
+      const shown = (v) => (v instanceof ArrayBuffer ? Array.from(new Uint8Array(v)) : v);
+      function ok(v) { out.push({ ok: true, v: shown(v) }); }
+      function no(v) { out.push({ ok: false, v: shown(v) }); }
+    )", -1));
+  }
+
+  // Settles `count` new calls with `message`; what the page saw, as JSON.
+  std::string settle(std::size_t count, WebKitUserMessage* message) {
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < count; ++i) {
+      ids.push_back(channel_.pending.add(
+          PendingCall{GObjectPtr<JSCValue>(jsc_context_get_value(context_.get(), "ok")),
+                      GObjectPtr<JSCValue>(jsc_context_get_value(context_.get(), "no"))}));
+    }
+    settle_replies(channel_, ids, message);
+    EXPECT_EQ(channel_.pending.size(), 0U) << "a call was left waiting";
+    const GObjectPtr<JSCValue> seen(
+        jsc_context_evaluate(context_.get(), "JSON.stringify(out.splice(0))", -1));
+    const bridge::GCharPtr text(jsc_value_to_string(seen.get()));
+    return text.get();
+  }
+
+  static GObjectPtr<WebKitUserMessage> message(const char* name, GVariant* params) {
+    return GObjectPtr<WebKitUserMessage>(g_object_ref_sink(webkit_user_message_new(name, params)));
+  }
+
+  GObjectPtr<JSCContext> context_{jsc_context_new()};
+  PageChannel channel_;
+};
+
+TEST_F(Settle, EachCallGetsItsOwnReplyInOrder) {
+  const auto reply = message(wire::kRepliesMessage,
+                             replies({{ReplyKind::json, "[1]"},
+                                      {ReplyKind::error, "\"nope\""},
+                                      {ReplyKind::raw, std::string("\x01\x02\x03", 3)},
+                                      {ReplyKind::raw, ""},
+                                      {ReplyKind::none, ""}}));
+  EXPECT_EQ(settle(5, reply.get()),
+            R"([{"ok":true,"v":[1]},{"ok":false,"v":"nope"},{"ok":true,"v":[1,2,3]},)"
+            R"({"ok":true,"v":[]}])");
+}
+
+TEST_F(Settle, RepliesThatCannotBeReadOrMappedRejectWithAFixedReason) {
+  const std::string malformed = std::string(R"({"ok":false,"v":")") + wire::kReplyMalformed + "\"}";
+  const std::string unmappable = std::string(R"({"ok":false,"v":")") + wire::kReplyUnmappable + "\"}";
+  const auto reply = message(wire::kRepliesMessage,
+                             replies({{ReplyKind::json, "{not json"},
+                                      {ReplyKind::json, std::string("1\0 2", 4)},
+                                      {ReplyKind::raw_file, "", 0, 100},
+                                      {ReplyKind::raw_arena, "", 0, 100},
+                                      {static_cast<ReplyKind>(42), ""}}));
+  EXPECT_EQ(settle(5, reply.get()),
+            "[" + malformed + "," + malformed + "," + unmappable + "," + unmappable + "," +
+                malformed + "]");
+}
+
+TEST_F(Settle, AMessageOfTheWrongShapeRejectsEveryCall) {
+  const std::string malformed = std::string(R"({"ok":false,"v":")") + wire::kReplyMalformed + "\"}";
+  const auto wrong_name = message("talmire.other", replies({{ReplyKind::json, "1"}}));
+  EXPECT_EQ(settle(1, wrong_name.get()), "[" + malformed + "]");
+  const auto wrong_type = message(wire::kRepliesMessage, g_variant_new("(s)", "x"));
+  EXPECT_EQ(settle(1, wrong_type.get()), "[" + malformed + "]");
+  const auto too_few = message(wire::kRepliesMessage, replies({{ReplyKind::json, "1"}}));
+  EXPECT_EQ(settle(2, too_few.get()), "[" + malformed + "," + malformed + "]");
+}
+
+TEST_F(Settle, NoReplyAtAllReleasesTheCallsUnsettled) {
+  EXPECT_EQ(settle(3, nullptr), "[]");
+}
+
+}  // namespace
+}  // namespace talmire::shell::gtk::extension
