@@ -57,8 +57,23 @@ def memory_file_traces(pid, name=REPLY_FILE):
     return traces
 
 
+def descriptors(pid):
+    """What each open descriptor of `pid` refers to. Kernel status files
+    under /proc and /sys are left out: the engine's memory-pressure monitor
+    opens them once it starts watching, whatever the bridge does."""
+    out = {}
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if not target.startswith(("/proc/", "/sys/")):
+            out[fd] = target
+    return out
+
+
 def descriptor_count(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
+    return len(descriptors(pid))
 
 
 class BridgeTransport(harness.SessionTest):
@@ -79,6 +94,7 @@ class BridgeTransport(harness.SessionTest):
         harness.wait_until(settled, "reply memory files to be released", timeout=60)
         cls.arena_maps = {pid: memory_file_traces(pid, ARENA) for pid in processes}
         cls.fds_before = descriptor_count(cls.client.pid)
+        cls.fd_targets_before = descriptors(cls.client.pid)
         cls.session.raise_flag("reload")
         cls.second = cls.wait_phase(2)
 
@@ -128,8 +144,10 @@ class BridgeTransport(harness.SessionTest):
             harness.wait_until(clean, "reply files released and descriptors back", timeout=60)
         except harness.Timeout:
             left = {pid: memory_file_traces(pid) for pid in processes}
+            now = descriptors(self.client.pid)
+            new = {fd: t for fd, t in now.items() if self.fd_targets_before.get(fd) != t}
             self.fail(f"memory files still held: { {p: t for p, t in left.items() if t} }; "
-                      f"descriptors {descriptor_count(self.client.pid)} vs {self.fds_before} before")
+                      f"descriptors {len(now)} vs {self.fds_before} before; new or changed: {new}")
 
 
 if __name__ == "__main__":

@@ -20,10 +20,13 @@ struct PageChannel {
   // new web process (or page) from the one it made an arena for.
   std::uint64_t token = 0;
   PendingCalls pending;
-  // Calls made in the current task, sent together when it ends.
+  // Calls made while others are on their way, sent together when the
+  // current task ends.
   std::vector<bridge::VariantPtr> outbox;
   std::vector<std::uint64_t> outbox_ids;
   bool flush_scheduled = false;
+  // Messages sent whose replies have not come back yet.
+  std::size_t messages_in_flight = 0;
   // The arena the UI process makes raw replies in, once it has sent it.
   std::optional<SharedView> arena;
   std::uint64_t arena_id = 0;

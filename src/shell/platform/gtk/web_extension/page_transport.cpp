@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "js_string.hpp"
 #include "page_channel.hpp"
 #include "settle_reply.hpp"
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
@@ -38,8 +39,8 @@ struct BytesUnref {
 };
 using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
 
-// A JS string as UTF-8 bytes with their length: a NUL inside stays, and a
-// lone surrogate arrives as U+FFFD.
+// A JS string as UTF-8 bytes with their length (for texts that the page
+// library makes itself: the key, and JSON text, which is well-formed).
 BytesPtr string_bytes(JSCValue* value) { return BytesPtr(jsc_value_to_string_as_bytes(value)); }
 
 GVariant* variant_of(GBytes* bytes) {
@@ -92,8 +93,10 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   const bridge::ErrorPtr error(raw_error);
   const auto page = in_flight->page.get();
   if (!page) return;
+  auto& channel = page_channel(page.get());
+  if (channel.messages_in_flight > 0) --channel.messages_in_flight;
   try {
-    settle_replies(page_channel(page.get()), in_flight->ids, reply.get());
+    settle_replies(channel, in_flight->ids, reply.get());
   } catch (const std::exception&) {
     // Out of memory while settling: the calls left pending are released
     // with the page.
@@ -122,6 +125,7 @@ void send_calls(WebKitWebPage* page, PageChannel& channel, std::size_t count) {
   channel.outbox_ids.erase(channel.outbox_ids.begin(),
                            channel.outbox_ids.begin() + static_cast<std::ptrdiff_t>(count));
   channel.releases.clear();
+  ++channel.messages_in_flight;
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::kCallsMessage, params),
                                        nullptr, on_replies, in_flight.release());
 }
@@ -174,9 +178,10 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
 
     auto payload = payload_of(payload_value);
     if (!payload) return FALSE;
-    const BytesPtr name_bytes = string_bytes(name);
-    if (g_bytes_get_size(name_bytes.get()) > wire::kMaxCallBytes ||
-        payload->bytes.size() > wire::kMaxCallBytes - g_bytes_get_size(name_bytes.get())) {
+    const auto name_text = js_string_utf8(name);
+    if (!name_text) return FALSE;
+    if (name_text->size() > wire::kMaxCallBytes ||
+        payload->bytes.size() > wire::kMaxCallBytes - name_text->size()) {
       reject_now(reject, wire::kCallTooLarge);
       return TRUE;
     }
@@ -184,7 +189,7 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
     // The address of the document that made the call, as the engine knows it.
     const char* document_url = webkit_frame_get_uri(frame.get());
     VariantPtr call(g_variant_ref_sink(g_variant_new(
-        "(@ay@ay@ayy@ay)", variant_of(name_bytes.get()), variant_of(key_bytes.get()),
+        "(@ay@ay@ayy@ay)", variant_of(*name_text), variant_of(key_bytes.get()),
         variant_of(document_url != nullptr ? document_url : ""), static_cast<guchar>(payload->kind),
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE,
                                   payload->bytes.empty() ? static_cast<const void*>("")
@@ -196,7 +201,12 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
         PendingCall{bridge::ref_object(resolve), bridge::ref_object(reject)});
     channel.outbox.push_back(std::move(call));
     channel.outbox_ids.push_back(id);
-    // Calls the page makes in this task go together once it ends.
+    // A call alone on the way goes at once. Calls made while others are on
+    // their way go together once this task ends.
+    if (channel.messages_in_flight == 0 && channel.outbox.size() == 1) {
+      send_calls(page.get(), channel, 1);
+      return TRUE;
+    }
     if (!channel.flush_scheduled) {
       channel.flush_scheduled = true;
       g_idle_add_full(
