@@ -16,7 +16,7 @@ namespace {
 // one lets go, the answers leave together.
 class PendingReplies {
  public:
-  PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ReplyArena> arena,
+  PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
                  std::uint64_t page_arena_id)
       : send_(std::move(send)),
         replies_(count),
@@ -28,7 +28,7 @@ class PendingReplies {
   PendingReplies& operator=(PendingReplies&&) = delete;
   ~PendingReplies() {
     try {
-      send_(build_replies(std::move(replies_), arena_.get(), page_arena_id_));
+      send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_));
     } catch (const std::exception& error) {
       // Unsent, the engine tells the page side that no reply will come.
       std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
@@ -40,7 +40,7 @@ class PendingReplies {
  private:
   ReplySender send_;
   std::vector<std::optional<Reply>> replies_;
-  std::shared_ptr<ReplyArena> arena_;
+  std::shared_ptr<ArenaSource> arena_;  // the arena the replies were made in, if any
   std::uint64_t page_arena_id_;
 };
 
@@ -52,7 +52,7 @@ bool handle_calls_message(const char* name, GVariant* params, const CallOrigin& 
   if (!batch) return false;
   channel.on_calls(batch->page_token, batch->arena_id, batch->releases);
   auto pending = std::make_shared<PendingReplies>(std::move(send), batch->calls.size(),
-                                                  channel.arena(), batch->arena_id);
+                                                  channel.source(), batch->arena_id);
   const ByteAllocator allocator = channel.allocator();
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
     if (auto* refused = std::get_if<ErrorReply>(&batch->calls[i])) {

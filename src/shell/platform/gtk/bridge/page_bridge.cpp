@@ -40,7 +40,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 void on_web_process_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason /*why*/,
                                gpointer data) noexcept {
-  static_cast<ViewBinding*>(data)->channel.reset();
+  try {
+    static_cast<ViewBinding*>(data)->channel.reset();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "talmire: %s\n", error.what());
+  }
 }
 
 gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message,

@@ -6,6 +6,15 @@
 
 namespace talmire::shell::gtk {
 
+ReplyArena* ArenaSource::get() {
+  if (!arena_ && !failed_) {
+    auto made = ReplyArena::create(size_);
+    failed_ = !made;
+    if (made) arena_ = std::move(*made);
+  }
+  return arena_.get();
+}
+
 void ReplyChannel::on_calls(std::uint64_t page_token, std::uint64_t arena_id,
                             std::span<const std::uint64_t> releases) {
   if (!has_page_ || page_token != page_token_) {
@@ -13,28 +22,21 @@ void ReplyChannel::on_calls(std::uint64_t page_token, std::uint64_t arena_id,
     has_page_ = true;
     page_token_ = page_token;
   }
-  if (!arena_ && !arena_failed_) {
-    auto made = ReplyArena::create(arena_size_);
-    // Without an arena every reply takes the fallback path; not retried for
-    // this page.
-    if (made) arena_ = std::move(*made);
-    arena_failed_ = !made;
-  }
-  if (arena_ && arena_id == arena_->id()) {
-    for (const auto offset : releases) arena_->release(offset);
+  const auto& arena = source_->made();
+  if (arena && arena_id == arena->id()) {
+    for (const auto offset : releases) arena->release(offset);
   }
 }
 
-void ReplyChannel::reset() noexcept {
-  arena_.reset();
-  arena_failed_ = false;
+void ReplyChannel::reset() {
+  source_ = std::make_shared<ArenaSource>(arena_size_);
   has_page_ = false;
 }
 
 ByteAllocator ReplyChannel::allocator() const {
-  return [arena = arena_](std::size_t size) {
+  return [source = source_](std::size_t size) {
     if (size >= kInlineReplyLimit) {
-      if (arena) {
+      if (auto* arena = source->get()) {
         if (auto slot = arena->allocate(size); slot.valid()) return slot;
       }
       if (size >= kReplyFileThreshold) {

@@ -20,20 +20,39 @@ inline constexpr std::size_t kInlineReplyLimit = std::size_t{4} * 1024;
 // memory file of their own; smaller ones go inline.
 inline constexpr std::size_t kReplyFileThreshold = std::size_t{64} * 1024;
 
+// The arena of one page, made when the page's first raw reply needs it (a
+// page that reads nothing large never costs one).
+class ArenaSource {
+ public:
+  explicit ArenaSource(std::size_t size) : size_(size) {}
+  // The arena, made on first use; null when it cannot be made (then every
+  // reply takes the fallback path, and making it is not tried again).
+  ReplyArena* get();
+  [[nodiscard]] const std::shared_ptr<ReplyArena>& made() const noexcept { return arena_; }
+
+ private:
+  std::size_t size_;
+  bool failed_ = false;
+  std::shared_ptr<ReplyArena> arena_;
+};
+
 class ReplyChannel {
  public:
-  explicit ReplyChannel(std::size_t arena_size = kReplyArenaSize) : arena_size_(arena_size) {}
+  explicit ReplyChannel(std::size_t arena_size = kReplyArenaSize)
+      : arena_size_(arena_size), source_(std::make_shared<ArenaSource>(arena_size)) {}
 
   // A batch of calls from page `page_token` arrived, giving back the slots at
   // `releases` of the arena `arena_id`. Slots of another arena, or not held,
-  // are ignored. The arena is made at a page's first call.
+  // are ignored. A new token is a new page: it gets a new arena source.
   void on_calls(std::uint64_t page_token, std::uint64_t arena_id,
                 std::span<const std::uint64_t> releases);
   // The web process is gone: its arena goes (once nothing else holds it).
-  void reset() noexcept;
+  void reset();
 
-  // The current arena; null when none could be made.
-  [[nodiscard]] const std::shared_ptr<ReplyArena>& arena() const noexcept { return arena_; }
+  // The current page's arena, null until made.
+  [[nodiscard]] const std::shared_ptr<ReplyArena>& arena() const noexcept { return source_->made(); }
+  // Where the current page's arena comes from, for the answers of a batch.
+  [[nodiscard]] const std::shared_ptr<ArenaSource>& source() const noexcept { return source_; }
   // Where this page's raw replies are made: the arena, else a reply file
   // from kReplyFileThreshold on, else the heap.
   [[nodiscard]] ByteAllocator allocator() const;
@@ -42,8 +61,7 @@ class ReplyChannel {
   std::size_t arena_size_;
   std::uint64_t page_token_ = 0;
   bool has_page_ = false;
-  bool arena_failed_ = false;
-  std::shared_ptr<ReplyArena> arena_;
+  std::shared_ptr<ArenaSource> source_;
 };
 
 }  // namespace talmire::shell::gtk
