@@ -46,6 +46,7 @@ DESKTOP_ENTRY = {
     "Icon": IDENTIFIER,
     "Terminal": "false",
     "Categories": "Game;",
+    "StartupWMClass": COMMAND,  # on X11 the desktop matches the window to the entry by it
 }
 
 
@@ -153,6 +154,8 @@ class Installed(harness.SessionTest):
     def test_installed_command_reads_the_pack_and_ends_with_0_when_closed(self):
         client = self.session.launch(executable=self.entry()["Exec"], env=self.installed_env())
         window = self.session.wait_window(client)
+        wm_class = f'WM_CLASS(STRING) = "{DESKTOP_ENTRY["StartupWMClass"]}", "{DESKTOP_ENTRY["StartupWMClass"]}"'
+        self.assertEqual(self.session.xprop(window, "WM_CLASS").strip(), wm_class)
         summary = harness.wait_until(lambda: self.summary(client), "the play page's summary",
                                      timeout=harness.START_DEADLINE + 240)
         manifest = json.loads(manifest_path().read_text(encoding="utf-8"))
