@@ -7,6 +7,7 @@
 #   share/applications/<identifier>.desktop
 #   share/icons/hicolor/<N>x<N>/apps/<identifier>.png  N = 16 ... 512
 #   share/doc/talmire-client/copyright, changelog.gz
+#   share/man/man1/talmire-client.1.gz
 #
 # The executable looks for its extension beside its real path, so the link
 # works. `cpack` in a build folder packs the same layout as a .deb
@@ -67,18 +68,23 @@ add_custom_target(talmire_theme_icons ALL DEPENDS ${_talmire_theme_icons})
 install(DIRECTORY "${_talmire_out}/icons/" DESTINATION share/icons/hicolor
         FILE_PERMISSIONS ${_talmire_read_only})
 
-# The package's documents: copyright and the changelog (compressed, without a
-# time stamp, so that the same input gives the same bytes).
-configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in" "${_talmire_out}/changelog" @ONLY)
+# The package's documents: copyright, and the changelog and the manual page
+# compressed without a time stamp (the same input gives the same bytes).
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-add_custom_command(
-  OUTPUT "${_talmire_out}/changelog.gz"
-  COMMAND "${GZIP_EXECUTABLE}" -9 -n -f -k "${_talmire_out}/changelog"
-  DEPENDS "${_talmire_out}/changelog"
-  VERBATIM)
-add_custom_target(talmire_changelog ALL DEPENDS "${_talmire_out}/changelog.gz")
+set(_talmire_compressed "")
+foreach(doc changelog ${TALMIRE_PACKAGE_NAME}.1)
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/${doc}.in" "${_talmire_out}/${doc}" @ONLY)
+  add_custom_command(
+    OUTPUT "${_talmire_out}/${doc}.gz"
+    COMMAND "${GZIP_EXECUTABLE}" -9 -n -f -k "${_talmire_out}/${doc}"
+    DEPENDS "${_talmire_out}/${doc}"
+    VERBATIM)
+  list(APPEND _talmire_compressed "${_talmire_out}/${doc}.gz")
+endforeach()
+add_custom_target(talmire_package_docs ALL DEPENDS ${_talmire_compressed})
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${_talmire_out}/changelog.gz"
         DESTINATION "share/doc/${TALMIRE_PACKAGE_NAME}")
+install(FILES "${_talmire_out}/${TALMIRE_PACKAGE_NAME}.1.gz" DESTINATION share/man/man1)
 
 # The Debian package: talmire-client_<version>_<arch>.deb in the build folder.
 set(CPACK_GENERATOR DEB)
@@ -86,6 +92,12 @@ set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_PACKAGE_NAME "${TALMIRE_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VERSION "${TALMIRE_PACKAGE_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${TALMIRE_PACKAGE_DESCRIPTION}")
+# The extended description, in lines of at most 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "The native desktop client of ${TALMIRE_PRODUCT_NAME}, an online game whose client is"
+  "a web page served by the game's server. One window shows the game's play page"
+  "over HTTPS, and the page reads the game's model pack, compiled into the"
+  "program, without a network transfer.")
 set(CPACK_PACKAGE_CONTACT "${TALMIRE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -93,7 +105,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALMIRE_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": Debian keeps those programs in /usr/games, this one is in /usr/bin.
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the shared libraries (dpkg-shlibdeps)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -34,6 +34,7 @@ EXPECTED_LAYOUT = {
     f"share/applications/{IDENTIFIER}.desktop": "file",
     f"share/doc/{COMMAND}/copyright": "file",
     f"share/doc/{COMMAND}/changelog.gz": "file",
+    f"share/man/man1/{COMMAND}.1.gz": "file",
     **{f"share/icons/hicolor/{n}x{n}/apps/{IDENTIFIER}.png": "file" for n in ICON_SIZES},
 }
 
