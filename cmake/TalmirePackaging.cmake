@@ -29,8 +29,8 @@ set(_talmire_app_dir "lib/${TALMIRE_PACKAGE_NAME}")
 set(_talmire_out "${CMAKE_BINARY_DIR}/packaging")
 set(_talmire_read_only OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-# The executable (named after the package), and the extension in the folder of the same name as in the
-# build folder.
+# The executable (named after the package), and the extension in a folder
+# of the same name as in the build folder.
 install(TARGETS talmire-client RUNTIME DESTINATION "${_talmire_app_dir}")
 get_target_property(_talmire_extension_dir talmire-web-extension LIBRARY_OUTPUT_DIRECTORY)
 cmake_path(GET _talmire_extension_dir FILENAME _talmire_extension_dir_name)
