@@ -4,11 +4,15 @@
 DEV_HOST      ?= localhost:48443
 BUILD_DIR     ?= build/dev
 ASAN_DIR      ?= build/asan
+RELEASE_DIR   ?= build/release
+# The game host of the release form; when empty, the release build folder keeps
+# the host it was configured with (at first the build's default, play.talmire.example).
+GAME_HOST     ?=
 DEV_CERT_DIR  := build/dev-cert
 JOBS          ?= $(shell nproc)
 CMAKE_COMMON  := -DTALMIRE_GAME_HOST=$(DEV_HOST) -DTALMIRE_DEV_TRUSTED_CERT=$(CURDIR)/$(DEV_CERT_DIR)/cert.pem
 
-.PHONY: deps dev-cert dev asan run test unit-test e2e-test bench format tidy clean
+.PHONY: deps dev-cert dev asan run test unit-test e2e-test bench package format tidy clean
 
 deps:
 	@scripts/install-deps.sh
@@ -39,6 +43,10 @@ test: dev asan
 
 bench: dev
 	scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)
+
+# The release form (system trust only) as a Debian package in $(RELEASE_DIR).
+package: deps
+	JOBS=$(JOBS) scripts/package.sh $(RELEASE_DIR) $(GAME_HOST)
 
 format:
 	find src tools tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i

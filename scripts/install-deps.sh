@@ -13,6 +13,7 @@ PACKAGES=(
   libgtk-4-dev libwebkitgtk-6.0-dev
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils
   python3 openssl nginx-light ca-certificates
+  dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()

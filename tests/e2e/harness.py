@@ -261,13 +261,13 @@ class Session:
 
     # -- the client -------------------------------------------------------
 
-    def launch(self, args=(), home=None, display=True, env=None):
-        """Starts the client; returns a Client."""
+    def launch(self, args=(), home=None, display=True, env=None, executable=CLIENT):
+        """Starts the client (the build folder's, unless `executable` names another); returns a Client."""
         n = len(self._clients)
         stdout_path = self.tmp / f"client{n}.stdout"
         stderr_path = self.tmp / f"client{n}.stderr"
         with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
-            proc = subprocess.Popen([str(CLIENT), *args], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+            proc = subprocess.Popen([str(executable), *args], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
                                     env=env or self.client_env(home, display), start_new_session=True,
                                     cwd=str(self.tmp))
         client = Client(proc, stdout_path, stderr_path)

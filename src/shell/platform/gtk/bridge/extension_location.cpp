@@ -8,7 +8,9 @@ namespace talmire::shell::gtk {
 
 std::expected<std::filesystem::path, Error> web_extension_dir() {
   std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  // The real path, so that a link to the executable (the installed
+  // bin/talmire-client) finds the folder beside the executable itself.
+  const auto exe = std::filesystem::canonical("/proc/self/exe", error);
   if (error) return std::unexpected(Error{"cannot find the executable: " + error.message()});
   auto dir = exe.parent_path() / wire::kExtensionDirName;
   bool has_module = false;
