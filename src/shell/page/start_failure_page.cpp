@@ -48,7 +48,7 @@ std::string_view plain_reason(LoadFailureKind kind) noexcept {
 std::string html_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (const char c : text) {
     switch (c) {
       case '&':
         out += "&amp;";

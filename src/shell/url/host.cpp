@@ -96,7 +96,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     radix = 8;
   }
   std::uint64_t value = 0;
-  for (char c : input) {
+  for (const char c : input) {
     const int digit = hex_value(c);
     if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
     value = value * radix + static_cast<unsigned>(digit);
@@ -126,7 +126,7 @@ std::expected<std::string, Error> parse_ipv4(std::string_view domain) {
   };
   if (parts.size() > 4) return fail();
   std::vector<std::uint64_t> numbers;
-  for (std::string_view part : parts) {
+  for (const std::string_view part : parts) {
     auto number = parse_ipv4_number(part);
     if (!number) return fail();
     numbers.push_back(*number);
@@ -264,12 +264,10 @@ std::string serialize_ipv6(const Ipv6& address) {
       skipping_zeros = true;
       continue;
     }
-    std::string piece;
-    unsigned value = address[i];
-    do {
+    std::string piece = address[i] == 0 ? "0" : "";
+    for (unsigned value = address[i]; value != 0; value /= 16) {
       piece.insert(piece.begin(), kHex[value % 16]);
-      value /= 16;
-    } while (value != 0);
+    }
     out += piece;
     if (i != 7) out += ':';
   }
@@ -281,7 +279,7 @@ std::string serialize_ipv6(const Ipv6& address) {
 // control characters and anything beyond ASCII percent-encoded.
 std::expected<std::string, Error> parse_opaque_host(std::string_view input) {
   std::string out;
-  for (char c : input) {
+  for (const char c : input) {
     if (c != '%' && is_forbidden_host_char(c)) {
       return std::unexpected(Error{"forbidden character in host " + std::string(input)});
     }

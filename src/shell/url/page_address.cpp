@@ -89,7 +89,7 @@ std::string preprocess(std::string_view text) {
   while (!text.empty() && c0_or_space(text.back())) text.remove_suffix(1);
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (const char c : text) {
     if (c != '\t' && c != '\n' && c != '\r') out += c;
   }
   return out;
@@ -137,7 +137,7 @@ class Parser {
   // Where the authority (user info, host, port) ends.
   [[nodiscard]] bool ends_authority(char c) const { return separates(c) || c == '?' || c == '#'; }
 
-  std::unexpected<Error> fail(std::string why) const {
+  [[nodiscard]] std::unexpected<Error> fail(std::string why) const {
     return std::unexpected(Error{std::move(why) + ": " + input_});
   }
 
@@ -171,7 +171,7 @@ class Parser {
       authority.remove_prefix(at_sign + 1);
       if (authority.empty()) return fail("user info without a host");
       bool in_password = false;
-      for (char c : info) {
+      for (const char c : info) {
         if (c == ':' && !in_password) {
           in_password = true;
           continue;
@@ -211,7 +211,7 @@ class Parser {
   std::expected<void, Error> read_port(std::string_view text) {
     if (text.empty()) return {};
     unsigned value = 0;
-    for (char c : text) {
+    for (const char c : text) {
       if (!is_ascii_digit(c)) return fail("malformed port");
       value = value * 10 + static_cast<unsigned>(c - '0');
       if (value > 65535) return fail("port out of range");

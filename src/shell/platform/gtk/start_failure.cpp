@@ -1,6 +1,5 @@
 #include "shell/platform/gtk/start_failure.hpp"
 
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +33,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri
     if (!failure) return FALSE;
     show_failure_page(view, *static_cast<const State*>(data), *failure);
     return TRUE;
-  } catch (const std::exception&) {
+  } catch (...) {
     return FALSE;  // the engine's own error page, then
   }
 }
@@ -44,7 +43,7 @@ gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertif
   try {
     show_failure_page(view, *static_cast<const State*>(data), {LoadFailureKind::tls, {}});
     return TRUE;
-  } catch (const std::exception&) {
+  } catch (...) {
     return FALSE;
   }
 }
