@@ -137,8 +137,10 @@ class Session:
     Use as a context manager; everything is torn down on exit.
     """
 
-    def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=()):
+    def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=(), server=True):
         self.window_manager = window_manager
+        self.with_server = server  # False: the test starts it with start_server()
+        self._server = None
         self.play_page = play_page
         self.play_also = tuple(play_also)  # more paths that serve play_page
         self.screen = screen
@@ -156,7 +158,8 @@ class Session:
             self._start_display()
             if self.window_manager:
                 self._start_window_manager()
-            self._start_server()
+            if self.with_server:
+                self.start_server()
             self.home = self.new_home()
         except BaseException:
             self.close()
@@ -197,9 +200,12 @@ class Session:
         wait_until(lambda: self._run(["wmctrl", "-m"], check=False).returncode == 0,
                    "the window manager to start", timeout=STEP_DEADLINE)
 
-    def _start_server(self):
+    def start_server(self, cert_dir=CERT_DIR):
+        """Starts the stand-in server on the dev port, with the certificate in
+        `cert_dir` (the one the client trusts unless told otherwise)."""
+        assert self._server is None, "the server runs already"
         argv = [sys.executable, str(SOURCE_DIR / "dev" / "server.py"), "--port", str(DEV_PORT),
-                "--cert", str(CERT_DIR / "cert.pem"), "--key", str(CERT_DIR / "key.pem"),
+                "--cert", str(Path(cert_dir) / "cert.pem"), "--key", str(Path(cert_dir) / "key.pem"),
                 "--log", str(self.log_path)]
         if self.play_page is not None:
             argv += ["--play", str(self.play_page)]
@@ -224,10 +230,29 @@ class Session:
 
             result = wait_until(state, "the stand-in server")
             if result == "up":
+                self._server = proc
                 return
             if result == "failed" or time.monotonic() > deadline:
                 raise RuntimeError("the stand-in server ended: " + out.read_text(errors="replace"))
             self._procs.remove(("server", proc))
+
+    def stop_server(self):
+        """Ends the stand-in server; the dev port is free afterwards."""
+        proc, self._server = self._server, None
+        if proc is None:
+            return
+        _kill_group(proc)
+        self._procs.remove(("server", proc))
+        wait_until(lambda: port_free(DEV_PORT), f"port {DEV_PORT} to be free")
+
+    def spawn(self, name, argv):
+        """Starts a helper program on the display; it is ended on close.
+        Its output goes to output(name)."""
+        return self._spawn(name, [str(a) for a in argv], env=self.x_env())
+
+    def output(self, name):
+        path = self.tmp / f"{name}.out"
+        return path.read_text(errors="replace") if path.exists() else ""
 
     def new_home(self):
         """A fresh set of XDG folders (site data, config, caches)."""

@@ -1,43 +1,298 @@
 #include "shell/url/page_address.hpp"
 
-#include <algorithm>
 #include <array>
-#include <charconv>
 #include <utility>
+#include <vector>
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
+#include "shell/url/host.hpp"
+
+// Addresses are read the way a web engine writes and reads them (the URL
+// Standard's basic parser without a base address), for the components the
+// access rules look at. Characters that the standard percent-encodes are
+// encoded the same way, so the components equal what the engine reports.
 
 namespace talmire::shell::url {
 namespace {
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Schemes with a default port, whose addresses always have a host and a
+// path, and in which "\" separates like "/".
+bool is_special(std::string_view scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+         scheme == "ftp";
+}
+
+// The characters each component percent-encodes, beyond control
+// characters, DEL and everything outside ASCII (which all of them encode).
+enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo };
+
+bool in_set(char c, EncodeSet set) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte > 0x7E) return true;
+  const auto query = [c] { return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>'; };
+  const auto path = [&] { return query() || c == '?' || c == '`' || c == '{' || c == '}'; };
+  switch (set) {
+    case EncodeSet::c0_control:
+      return false;
+    case EncodeSet::fragment:
+      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    case EncodeSet::query:
+      return query();
+    case EncodeSet::special_query:
+      return query() || c == '\'';
+    case EncodeSet::path:
+      return path();
+    case EncodeSet::userinfo:
+      return path() || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+             (c >= '[' && c <= '^') || c == '|';
+  }
+  return true;
+}
+
+void append_encoded(std::string& out, char c, EncodeSet set) {
+  if (!in_set(c, set)) {
+    out += c;
+    return;
+  }
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  out += '%';
+  out += kHex[byte >> 4U];
+  out += kHex[byte & 0xFU];
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_single_dot(std::string_view segment) {
+  return segment == "." || equals_ignoring_case(segment, "%2e");
+}
+
+bool is_double_dot(std::string_view segment) {
+  return segment == ".." || equals_ignoring_case(segment, ".%2e") ||
+         equals_ignoring_case(segment, "%2e.") || equals_ignoring_case(segment, "%2e%2e");
+}
+
+// Leading and trailing control characters and spaces go; tabs and line
+// breaks go everywhere.
+std::string preprocess(std::string_view text) {
+  const auto c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && c0_or_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && c0_or_space(text.back())) text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  }
   return out;
 }
 
-// Schemes whose addresses always have a host and a path starting with "/".
-bool is_special(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
-}
+class Parser {
+ public:
+  explicit Parser(std::string input) : input_(std::move(input)) {}
 
-// The port in decimal without leading zeros; "" for none or the default.
-std::expected<std::string, Error> canonical_port(std::string_view text, std::string_view scheme) {
-  if (text.empty()) return std::string{};
-  unsigned value = 0;
-  const auto* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end || value > 65535) {
-    return std::unexpected(Error{"port out of range: " + std::string(text)});
+  std::expected<PageAddress, Error> run() {
+    if (auto scheme = read_scheme(); !scheme) return std::unexpected(std::move(scheme.error()));
+    special_ = is_special(address_.scheme);
+    if (address_.scheme == "file") {
+      // The rules never name local files; such addresses are not read.
+      return fail("file addresses are not read");
+    }
+    if (special_) {
+      // Any run of "/" and "\" leads to the authority.
+      while (!at_end() && separates(peek())) ++at_;
+      if (auto authority = read_authority(); !authority) {
+        return std::unexpected(std::move(authority.error()));
+      }
+      read_path();
+    } else if (!at_end() && peek() == '/' && at_ + 1 < input_.size() && input_[at_ + 1] == '/') {
+      at_ += 2;
+      if (auto authority = read_authority(); !authority) {
+        return std::unexpected(std::move(authority.error()));
+      }
+      if (!at_end() && peek() == '/') read_path();
+    } else if (!at_end() && peek() == '/') {
+      read_path();
+    } else {
+      read_opaque_path();
+    }
+    read_query_and_fragment();
+    address_.path = serialized_path();
+    return std::move(address_);
   }
-  std::string port = std::to_string(value);
-  if (port == default_port(scheme)) return std::string{};
-  return port;
-}
+
+ private:
+  [[nodiscard]] bool at_end() const { return at_ >= input_.size(); }
+  [[nodiscard]] char peek() const { return input_[at_]; }
+  // "/", and "\" in special schemes.
+  [[nodiscard]] bool separates(char c) const { return c == '/' || (special_ && c == '\\'); }
+  // Where the authority (user info, host, port) ends.
+  [[nodiscard]] bool ends_authority(char c) const { return separates(c) || c == '?' || c == '#'; }
+
+  [[nodiscard]] std::unexpected<Error> fail(std::string why) const {
+    return std::unexpected(Error{std::move(why) + ": " + input_});
+  }
+
+  std::expected<void, Error> read_scheme() {
+    if (at_end() || !is_ascii_alpha(peek())) return fail("not an absolute address");
+    std::string scheme;
+    while (!at_end()) {
+      const char c = peek();
+      if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+        scheme += lower(c);
+        ++at_;
+      } else {
+        break;
+      }
+    }
+    if (at_end() || peek() != ':') return fail("not an absolute address");
+    ++at_;
+    address_.scheme = std::move(scheme);
+    return {};
+  }
+
+  std::expected<void, Error> read_authority() {
+    std::size_t end = at_;
+    while (end < input_.size() && !ends_authority(input_[end])) ++end;
+    std::string_view authority = std::string_view(input_).substr(at_, end - at_);
+    at_ = end;
+
+    // User info ends at the last "@"; earlier ones belong to it.
+    if (const auto at_sign = authority.rfind('@'); at_sign != std::string_view::npos) {
+      const std::string_view info = authority.substr(0, at_sign);
+      authority.remove_prefix(at_sign + 1);
+      if (authority.empty()) return fail("user info without a host");
+      bool in_password = false;
+      for (const char c : info) {
+        if (c == ':' && !in_password) {
+          in_password = true;
+          continue;
+        }
+        append_encoded(in_password ? address_.password : address_.username, c,
+                       EncodeSet::userinfo);
+      }
+    }
+
+    // The port follows the first ":" outside brackets.
+    std::size_t colon = std::string_view::npos;
+    bool in_brackets = false;
+    for (std::size_t i = 0; i < authority.size(); ++i) {
+      if (authority[i] == '[') in_brackets = true;
+      if (authority[i] == ']') in_brackets = false;
+      if (authority[i] == ':' && !in_brackets) {
+        colon = i;
+        break;
+      }
+    }
+    const std::string_view host_text = authority.substr(0, colon);
+    if (host_text.empty() && (special_ || colon != std::string_view::npos ||
+                              !address_.username.empty() || !address_.password.empty())) {
+      return fail("no host");
+    }
+    auto host = parse_host(host_text, special_);
+    if (!host) return fail(host.error().description);
+    address_.host = std::move(*host);
+    if (colon != std::string_view::npos) {
+      if (auto port = read_port(authority.substr(colon + 1)); !port) {
+        return std::unexpected(std::move(port.error()));
+      }
+    }
+    return {};
+  }
+
+  std::expected<void, Error> read_port(std::string_view text) {
+    if (text.empty()) return {};
+    unsigned value = 0;
+    for (const char c : text) {
+      if (!is_ascii_digit(c)) return fail("malformed port");
+      value = value * 10 + static_cast<unsigned>(c - '0');
+      if (value > 65535) return fail("port out of range");
+    }
+    std::string port = std::to_string(value);
+    if (port != default_port(address_.scheme)) address_.port = std::move(port);
+    return {};
+  }
+
+  // Segments separated by "/" (and "\" in special schemes), with "." and
+  // ".." resolved, up to the query or fragment.
+  void read_path() {
+    if (!at_end() && separates(peek())) ++at_;
+    std::string segment;
+    while (true) {
+      const bool end = at_end() || peek() == '?' || peek() == '#';
+      if (end || separates(peek())) {
+        const bool more = !end;
+        if (is_double_dot(segment)) {
+          if (!segments_.empty()) segments_.pop_back();
+          if (!more) segments_.emplace_back();
+        } else if (is_single_dot(segment)) {
+          if (!more) segments_.emplace_back();
+        } else {
+          segments_.push_back(std::move(segment));
+        }
+        segment.clear();
+        if (end) break;
+        ++at_;
+        continue;
+      }
+      append_encoded(segment, peek(), EncodeSet::path);
+      ++at_;
+    }
+    hierarchical_ = true;
+  }
+
+  void read_opaque_path() {
+    while (!at_end() && peek() != '?' && peek() != '#') {
+      append_encoded(opaque_path_, peek(), EncodeSet::c0_control);
+      ++at_;
+    }
+  }
+
+  void read_query_and_fragment() {
+    if (!at_end() && peek() == '?') {
+      ++at_;
+      const EncodeSet set = special_ ? EncodeSet::special_query : EncodeSet::query;
+      while (!at_end() && peek() != '#') {
+        append_encoded(address_.query, peek(), set);
+        ++at_;
+      }
+    }
+    if (!at_end() && peek() == '#') {
+      ++at_;
+      while (!at_end()) {
+        append_encoded(address_.fragment, peek(), EncodeSet::fragment);
+        ++at_;
+      }
+    }
+  }
+
+  [[nodiscard]] std::string serialized_path() const {
+    if (special_ && segments_.empty()) return "/";
+    if (!hierarchical_) return opaque_path_;
+    std::string path;
+    for (const std::string& segment : segments_) {
+      path += '/';
+      path += segment;
+    }
+    return path;
+  }
+
+  std::string input_;
+  std::size_t at_ = 0;
+  bool special_ = false;
+  bool hierarchical_ = false;
+  std::vector<std::string> segments_;
+  std::string opaque_path_;
+  PageAddress address_;
+};
 
 }  // namespace
 
@@ -51,38 +306,7 @@ std::string_view default_port(std::string_view scheme) noexcept {
 }
 
 std::expected<PageAddress, Error> parse_page_address(std::string_view text) {
-  const auto parsed = boost::urls::parse_uri(text);
-  if (!parsed) {
-    return std::unexpected(Error{"not an absolute address: " + parsed.error().message()});
-  }
-  const boost::urls::url_view& view = *parsed;
-  // After an authority the path is empty or absolute; the parser lets
-  // "host:12ab/" through as port "12" and path "ab/".
-  if (view.has_authority() && !view.encoded_path().empty() &&
-      !view.encoded_path().starts_with('/')) {
-    return std::unexpected(Error{"malformed authority in " + std::string(text)});
-  }
-  PageAddress address;
-  address.scheme = lower_ascii(view.scheme());
-  if (view.has_userinfo()) {
-    address.username = view.encoded_user();
-    address.password = view.encoded_password();
-  }
-  // Reg-names are percent-decoded before lower-casing; IP literals keep
-  // their brackets.
-  address.host = view.host_type() == boost::urls::host_type::name
-                     ? lower_ascii(view.host())
-                     : lower_ascii(view.encoded_host());
-  auto port = canonical_port(view.port(), address.scheme);
-  if (!port) return std::unexpected(std::move(port.error()));
-  address.port = std::move(*port);
-  address.path = view.encoded_path();
-  if (address.path.empty() && view.has_authority() && is_special(address.scheme)) {
-    address.path = "/";
-  }
-  address.query = view.encoded_query();
-  address.fragment = view.encoded_fragment();
-  return address;
+  return Parser(preprocess(text)).run();
 }
 
 }  // namespace talmire::shell::url

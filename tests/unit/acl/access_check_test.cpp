@@ -2,6 +2,7 @@
 
 #include "acl/permission_fixture.hpp"
 #include "shell/acl/access_table.hpp"
+#include "shell/page/start_failure_page.hpp"
 
 namespace talmire::shell::acl {
 namespace {
@@ -65,7 +66,19 @@ TEST(AccessTable, AdmitsOnlyTheMainWebViewOnThePlayPage) {
       {"root path", "model_pack_read", "main", remote(host + "/"), false},
       {"no path", "model_pack_read", "main", remote(host), false},
       {"capital path", "model_pack_read", "main", remote(host + "/PLAY/"), false},
-      {"dot segment", "model_pack_read", "main", remote(host + "/play/../play/"), false},
+      {"dot segments resolve", "model_pack_read", "main", remote(host + "/x/../play/"), true},
+      {"dot segment out", "model_pack_read", "main", remote(host + "/play/../"), false},
+      {"pipe after path", "model_pack_read", "main", remote(host + "/play/|"), false},
+      {"encoded pipe", "model_pack_read", "main", remote(host + "/play/%7C"), false},
+      {"backslash path", "model_pack_read", "main", remote(host + "\\play\\"), true},
+      {"backslash ends host", "model_pack_read", "main",
+       remote("https://evil.example\\@play.talmire.example/play/"), false},
+      {"brackets in query", "model_pack_index", "main", remote(kPlay + "?k[]=1"), true},
+      {"stray percent, pipe and braces", "model_pack_index", "main",
+       remote(kPlay + "?x=%zz#/map|x{1}"), true},
+      {"second hash", "model_pack_index", "main", remote(kPlay + "#a#b"), true},
+      {"backslash in query", "model_pack_index", "main", remote(kPlay + "?q=a\\b"), true},
+      {"caret and backtick", "plugin:app|exit", "main", remote(kStart + "&a=^`#`^"), true},
       {"capital host", "model_pack_read", "main",
        remote("https://PLAY.Talmire.EXAMPLE/play/?client=desktop"), true},
       {"capital scheme", "model_pack_read", "main", remote("HTTPS://play.talmire.example/play/"),
@@ -99,6 +112,10 @@ TEST(AccessTable, AdmitsOnlyTheMainWebViewOnThePlayPage) {
       {"local page exit", "plugin:app|exit", "main", CallingContext::local(), false},
       {"local scheme", "model_pack_read", "main",
        CallingContext::from_address("appshell://localhost/index.html"), false},
+      {"start failure page", "model_pack_index", "main",
+       CallingContext::from_address(std::string(kStartFailureAddress)), false},
+      {"start failure page exit", "plugin:app|exit", "main",
+       CallingContext::from_address(std::string(kStartFailureAddress)), false},
       {"upper-case command", "MODEL_PACK_READ", "main", remote(kStart), false},
       {"mixed-case command", "Model_pack_read", "main", remote(kStart), false},
       {"bare exit", "exit", "main", remote(kStart), false},

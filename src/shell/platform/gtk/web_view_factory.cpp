@@ -5,7 +5,9 @@
 
 #include "shell/platform/gtk/external_browser.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/outside_drops.hpp"
 #include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/start_failure.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -104,6 +106,8 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* se
   connect_signal(view, "decide-policy", on_decide_policy, nullptr);
   connect_signal(view, "create", on_create, nullptr);
   connect_signal(view, "context-menu", on_context_menu, nullptr);
+  explain_load_failures(view, config.title, config.url);
+  if (config.drag_drop_enabled) take_outside_drops(view);
   if (!config.devtools.value_or(false)) {
     connect_signal(webkit_web_view_get_inspector(view), "open-window", on_inspector_open, nullptr);
   }

@@ -1,0 +1,44 @@
+#pragma once
+// The page of the client's own that the window shows when the game server
+// cannot be reached: what went wrong in plain words and a "Try again"
+// button that loads the start address. It never reloads by itself.
+
+#include <string>
+#include <string_view>
+
+namespace talmire::shell {
+
+// Why a page could not be loaded, as far as the user needs to know.
+enum class LoadFailureKind {
+  refused,         // nothing answers at the server's address (it is down)
+  host_not_found,  // the server's name cannot be resolved
+  no_network,      // no route to the server
+  timed_out,       // the server did not answer in time
+  tls,             // the server's certificate was not accepted
+  other,           // anything else; the engine's message says more
+};
+
+struct LoadFailure {
+  LoadFailureKind kind = LoadFailureKind::other;
+  // The engine's own description; shown only for `other`.
+  std::string detail;
+};
+
+// The address the page is shown at. It is outside every address rule, so
+// that calls from the page are refused.
+inline constexpr std::string_view kStartFailureAddress = "about:blank";
+
+// One sentence saying why, in plain words.
+[[nodiscard]] std::string_view plain_reason(LoadFailureKind kind) noexcept;
+
+// `text` with the characters that mean something in HTML replaced by
+// character references, safe in element content and quoted attributes.
+[[nodiscard]] std::string html_escape(std::string_view text);
+
+// The whole page. `app_name` names the client, `start_address` is what
+// "Try again" loads.
+[[nodiscard]] std::string start_failure_page(std::string_view app_name,
+                                             std::string_view start_address,
+                                             const LoadFailure& failure);
+
+}  // namespace talmire::shell

@@ -1,0 +1,101 @@
+#include "shell/platform/gtk/start_failure.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/platform/gtk/signal.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+constexpr const char* kStateKey = "talmire-start-failure";
+
+struct State {
+  std::string app_name;
+  std::string start_address;
+};
+
+void show_failure_page(WebKitWebView* view, const State& state, const LoadFailure& failure) {
+  const std::string page = start_failure_page(state.app_name, state.start_address, failure);
+  const std::string address(kStartFailureAddress);
+  webkit_web_view_load_alternate_html(view, page.c_str(), address.c_str(), nullptr);
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) {
+  try {
+    // The failure page itself never gives way to another one.
+    if (failing_uri != nullptr && std::string_view(failing_uri) == kStartFailureAddress) {
+      return FALSE;
+    }
+    const auto failure = describe_load_failure(error);
+    if (!failure) return FALSE;
+    show_failure_page(view, *static_cast<const State*>(data), *failure);
+    return TRUE;
+  } catch (...) {
+    return FALSE;  // the engine's own error page, then
+  }
+}
+
+gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                       gpointer data) {
+  try {
+    show_failure_page(view, *static_cast<const State*>(data), {LoadFailureKind::tls, {}});
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+}  // namespace
+
+std::optional<LoadFailure> describe_load_failure(const GError* error) {
+  if (error == nullptr) return LoadFailure{};
+  // The engine shows no page for these either.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) != FALSE ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) != FALSE ||
+      g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD) != FALSE) {
+    return std::nullopt;
+  }
+  LoadFailure failure{LoadFailureKind::other, error->message != nullptr ? error->message : ""};
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        failure.kind = LoadFailureKind::refused;
+        break;
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        failure.kind = LoadFailureKind::host_not_found;
+        break;
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+        failure.kind = LoadFailureKind::no_network;
+        break;
+      case G_IO_ERROR_TIMED_OUT:
+        failure.kind = LoadFailureKind::timed_out;
+        break;
+      default:
+        break;
+    }
+  } else if (error->domain == G_RESOLVER_ERROR) {
+    failure.kind = LoadFailureKind::host_not_found;
+  } else if (error->domain == G_TLS_ERROR) {
+    failure.kind = LoadFailureKind::tls;
+  }
+  return failure;
+}
+
+void explain_load_failures(WebKitWebView* view, std::string_view app_name,
+                           std::string_view start_address) {
+  auto owned = std::make_unique<State>(State{std::string(app_name), std::string(start_address)});
+  State* state = owned.get();
+  // The view owns the state; its handlers go with it.
+  g_object_set_data_full(G_OBJECT(view), kStateKey, owned.release(),
+                         [](gpointer p) { std::default_delete<State>{}(static_cast<State*>(p)); });
+  connect_signal(view, "load-failed", on_load_failed, state);
+  connect_signal(view, "load-failed-with-tls-errors", on_tls_failed, state);
+}
+
+}  // namespace talmire::shell::gtk

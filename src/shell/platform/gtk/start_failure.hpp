@@ -1,0 +1,25 @@
+#pragma once
+// Shows the client's own page, instead of the engine's bare error, when the
+// web view cannot load a page (no network, refused connection, TLS error).
+// The page's "Try again" loads the start address; nothing retries by itself.
+
+#include <webkit/webkit.h>
+
+#include <optional>
+#include <string_view>
+
+#include "shell/page/start_failure_page.hpp"
+
+namespace talmire::shell::gtk {
+
+// What a load failure reported by the engine means for the user; nullopt for
+// the failures the engine shows no page for either (a cancelled load, one
+// interrupted by a policy decision).
+[[nodiscard]] std::optional<LoadFailure> describe_load_failure(const GError* error);
+
+// From now on, failed loads in `view`'s main frame show the failure page,
+// whose "Try again" loads `start_address`. `app_name` names the client in it.
+void explain_load_failures(WebKitWebView* view, std::string_view app_name,
+                           std::string_view start_address);
+
+}  // namespace talmire::shell::gtk

@@ -1,0 +1,97 @@
+"""A start that fails: the client's own page says that the game server could
+not be reached and why, nothing retries by itself, and Try again loads the
+start address. Walked through with the server down (refused connection) and
+with a server whose certificate is not the trusted one (TLS error)."""
+
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+PAGE = Path(__file__).resolve().parent / "pages" / "paste_probe.html"
+FAILURE_PAGE_COLOUR = "srgb(20,24,31)"  # the failure page's background
+HEADING = "The game server could not be reached"
+
+
+class StartFailure(unittest.TestCase):
+    def setUp(self):
+        self.s = harness.Session(window_manager=True, play_page=PAGE, server=False).__enter__()
+        self.addCleanup(self.s.close)
+
+    def play_requests(self):
+        return [e["path"] for e in self.s.requests() if e["path"].startswith("/play/")]
+
+    def wait_failure_page(self, window):
+        s = self.s
+        shot = s.tmp / "failure.png"
+        x, y, _, _ = s.geometry(window)
+
+        def shown():
+            s.screenshot(shot)
+            return s.pixel(shot, x + 5, y + 200) == FAILURE_PAGE_COLOUR
+        harness.wait_until(shown, "the failure page", timeout=harness.START_DEADLINE, interval=0.5)
+
+    def copy_page_text(self, window):
+        self.s.focus(window)
+        self.s.key(window, "ctrl+a")
+        self.s.key(window, "ctrl+c")
+
+    def try_again_and_paste(self, window, loads_before):
+        """Presses Try again; the probe page loads and shows what the
+        clipboard held."""
+        s = self.s
+        s.focus(window)
+        s.key(window, "Return")
+        load = s.wait_report("load", after=loads_before, timeout=harness.START_DEADLINE)
+        self.assertEqual(load["path"], harness.START_PATH)
+        s.focus(window)
+        s.key(window, "ctrl+v")
+        return s.wait_report("pasted", where=lambda r: r["run"] == load["run"])["value"]
+
+    def test_refused_then_tls_error_then_try_again(self):
+        s = self.s
+        client = s.launch()
+        window = s.wait_window(client)
+
+        # Nothing listens on the game host's port.
+        self.wait_failure_page(window)
+        s.start_server()
+        self.copy_page_text(window)
+        # The server has been up for a while now; the page has not retried.
+        self.assertEqual(self.play_requests(), [])
+
+        text = self.try_again_and_paste(window, loads_before=0)
+        self.assertIn(HEADING, text)
+        self.assertIn("The server refused the connection.", text)
+        self.assertIn("Try again", text)
+        self.assertEqual(self.play_requests(), [harness.START_PATH])
+
+        # A server with a certificate the client does not trust.
+        s.stop_server()
+        untrusted = s.tmp / "untrusted-cert"
+        subprocess.run([str(harness.SOURCE_DIR / "scripts" / "dev-cert.sh"), str(untrusted),
+                        f"localhost:{harness.DEV_PORT}"], check=True, capture_output=True)
+        s.start_server(cert_dir=untrusted)
+        s.focus(window)
+        s.key(window, "F9")  # the probe page reloads itself
+        self.wait_failure_page(window)
+        self.copy_page_text(window)
+        s.stop_server()
+        s.start_server()
+        self.assertEqual(self.play_requests(), [harness.START_PATH])
+
+        text = self.try_again_and_paste(window, loads_before=1)
+        self.assertIn(HEADING, text)
+        self.assertIn("certificate was not accepted", text)
+        self.assertEqual(self.play_requests(), [harness.START_PATH, harness.START_PATH])
+
+        self.assertTrue(client.running())
+        s.key(window, "ctrl+q")
+        self.assertEqual(client.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

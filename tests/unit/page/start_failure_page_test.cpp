@@ -1,0 +1,90 @@
+// The page shown when the game server cannot be reached.
+
+#include "shell/page/start_failure_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace talmire::shell {
+namespace {
+
+constexpr const char* kStart =
+    "https://play.talmire.example/play/?client=desktop&client_version=0.3.0&model_pack=1";
+
+std::size_t count(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(StartFailurePage, SaysWhatHappenedAndWhy) {
+  const struct {
+    LoadFailureKind kind;
+    const char* words;
+  } cases[] = {
+      {LoadFailureKind::refused, "refused the connection"},
+      {LoadFailureKind::host_not_found, "name could not be found"},
+      {LoadFailureKind::no_network, "no network route"},
+      {LoadFailureKind::timed_out, "did not answer in time"},
+      {LoadFailureKind::tls, "certificate was not accepted"},
+      {LoadFailureKind::other, "The connection failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    const std::string page = start_failure_page("TALMIRE", kStart, {c.kind, "engine detail"});
+    EXPECT_NE(page.find("The game server could not be reached"), std::string::npos);
+    EXPECT_NE(page.find(html_escape(plain_reason(c.kind))), std::string::npos);
+    EXPECT_NE(plain_reason(c.kind).find(c.words), std::string_view::npos);
+    // The engine's own text is shown only when there are no plain words.
+    EXPECT_EQ(page.find("engine detail") != std::string::npos, c.kind == LoadFailureKind::other);
+  }
+}
+
+TEST(StartFailurePage, TryAgainLoadsTheStartAddress) {
+  const std::string page = start_failure_page("TALMIRE", kStart, {LoadFailureKind::refused, {}});
+  const std::string button =
+      std::string("<button type=\"button\" id=\"retry\" autofocus data-start=\"") +
+      "https://play.talmire.example/play/?client=desktop&amp;client_version=0.3.0&amp;model_pack=1" +
+      "\" onclick=\"location.assign(this.dataset.start)\">Try again</button>";
+  EXPECT_NE(page.find(button), std::string::npos) << page;
+}
+
+// The page loads nothing and goes nowhere until the button is pressed.
+TEST(StartFailurePage, NothingRetriesByItself) {
+  for (auto kind : {LoadFailureKind::refused, LoadFailureKind::tls, LoadFailureKind::other}) {
+    const std::string page = start_failure_page("TALMIRE", kStart, {kind, "x"});
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("refresh"), std::string::npos);
+    EXPECT_EQ(page.find("setTimeout"), std::string::npos);
+    EXPECT_EQ(page.find("setInterval"), std::string::npos);
+    EXPECT_EQ(page.find("reload"), std::string::npos);
+    EXPECT_EQ(page.find("http", page.find("<body>")), page.find("https://play.talmire.example"));
+    EXPECT_EQ(count(page, "https://"), 1U);  // only in the button
+    EXPECT_EQ(count(page, "location"), 1U);  // only in the button's handler
+    EXPECT_EQ(count(page, "src="), 0U);
+    EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+  }
+}
+
+TEST(StartFailurePage, EscapesEveryText) {
+  EXPECT_EQ(html_escape(R"(<a href="x">'&'</a>)"),
+            "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+  EXPECT_EQ(html_escape("plain words"), "plain words");
+  const std::string page = start_failure_page(
+      "<b>App</b>", "https://h/play/?a=\"><script>alert(1)</script>&b='",
+      {LoadFailureKind::other, "<img src=x onerror=alert(2)> & \"quoted\""});
+  EXPECT_EQ(page.find("<b>App"), std::string::npos);
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_EQ(page.find("\"quoted\""), std::string::npos);
+  EXPECT_NE(page.find("&lt;b&gt;App&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(page.find("data-start=\"https://h/play/?a=&quot;&gt;&lt;script&gt;alert(1)&lt;/"
+                      "script&gt;&amp;b=&#39;\""),
+            std::string::npos);
+  EXPECT_NE(page.find("&lt;img src=x onerror=alert(2)&gt; &amp; &quot;quoted&quot;"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace talmire::shell
