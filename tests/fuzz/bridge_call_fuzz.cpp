@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "program_table.hpp"
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_args.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
@@ -20,31 +21,8 @@ namespace {
 
 using namespace talmire::shell;
 
-constexpr std::string_view kHost = "play.talmire.example";
-constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
-
-const acl::AccessTable& program_table() {
-  static const auto table = [] {
-    const nlohmann::json capabilities = nlohmann::json::array({{
-        {"identifier", "quit-game"},
-        {"description", ""},
-        {"remote", {{"urls", {"https://" + std::string(kHost) + "/play/"}}}},
-        {"local", false},
-        {"windows", nlohmann::json::array()},
-        {"webviews", {"main"}},
-        {"permissions", {"core:app:allow-exit", "allow-model-pack-index", "allow-model-pack-read"}},
-    }});
-    const nlohmann::json own = {{"permission",
-                                 {{{"identifier", "allow-model-pack-index"},
-                                   {"commands", {{"allow", {"model_pack_index"}}}}},
-                                  {{"identifier", "allow-model-pack-read"},
-                                   {"commands", {{"allow", {"model_pack_read"}}}}}}}};
-    auto built = acl::build_access_table(capabilities, own);
-    if (!built) __builtin_trap();
-    return *built;
-  }();
-  return *table;
-}
+using talmire::fuzz::kHost;
+using talmire::fuzz::kKey;
 
 struct NoExit : ipc::ExitRequester {
   void request_exit(int) override {}
@@ -80,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto label = acl::LabelPattern::compile(name)) (void)label->matches(payload);
 
   const auto context = acl::CallingContext::from_address(address);
-  const auto admitted = program_table().check(name, "main", "main", context);
+  const auto admitted = talmire::fuzz::program_table()->check(name, "main", "main", context);
   if (admitted && !may_be_admitted(name, address)) __builtin_trap();
 
   NoExit exit;
   int handler_calls = 0;
-  std::shared_ptr<const acl::AccessTable> table(&program_table(), [](const acl::AccessTable*) {});
+  const auto table = talmire::fuzz::program_table();
   ipc::CallDispatcher dispatcher(
       table, std::string(kKey),
       [&](Invoke& invoke) {

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "program_table.hpp"
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
@@ -34,32 +35,8 @@ namespace {
 using namespace talmire::shell;
 using gtk::wire::ReplyKind;
 
-constexpr std::string_view kHost = "play.talmire.example";
-constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
+using talmire::fuzz::kKey;
 constexpr std::string_view kPage = "https://play.talmire.example/play/?client=desktop";
-
-std::shared_ptr<const acl::AccessTable> program_table() {
-  static const auto table = [] {
-    const nlohmann::json capabilities = nlohmann::json::array({{
-        {"identifier", "quit-game"},
-        {"description", ""},
-        {"remote", {{"urls", {"https://" + std::string(kHost) + "/play/"}}}},
-        {"local", false},
-        {"windows", nlohmann::json::array()},
-        {"webviews", {"main"}},
-        {"permissions", {"core:app:allow-exit", "allow-model-pack-index", "allow-model-pack-read"}},
-    }});
-    const nlohmann::json own = {{"permission",
-                                 {{{"identifier", "allow-model-pack-index"},
-                                   {"commands", {{"allow", {"model_pack_index"}}}}},
-                                  {{"identifier", "allow-model-pack-read"},
-                                   {"commands", {{"allow", {"model_pack_read"}}}}}}}};
-    auto built = acl::build_access_table(capabilities, own);
-    if (!built) __builtin_trap();
-    return *built;
-  }();
-  return table;
-}
 
 struct NoExit : ipc::ExitRequester {
   void request_exit(int) override {}
@@ -171,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kArenaSize = 2 << 20;
   static gtk::ReplyChannel channel(kArenaSize);
   static NoExit exit;
-  static ipc::CallDispatcher dispatcher(program_table(), std::string(kKey), handler, exit);
+  static ipc::CallDispatcher dispatcher(talmire::fuzz::program_table(), std::string(kKey), handler, exit);
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   GVariant* message = nullptr;
