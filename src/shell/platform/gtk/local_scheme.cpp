@@ -1,5 +1,6 @@
 #include "shell/platform/gtk/local_scheme.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -39,8 +40,7 @@ std::optional<std::string> local_path(const char* uri) {
   return path;
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& lookup = *static_cast<const LocalLookup*>(data);
+void answer(WebKitURISchemeRequest* request, const LocalLookup& lookup) {
   const auto path = local_path(webkit_uri_scheme_request_get_uri(request));
   if (!path) {
     finish_not_found(request);
@@ -50,6 +50,17 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_found(request, *found);
   } else {
     finish_not_found(request);
+  }
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+  // Pages choose these addresses: nothing in them may end the process.
+  try {
+    answer(request, *static_cast<const LocalLookup*>(data));
+  } catch (const std::exception&) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "local page failed");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
   }
 }
 

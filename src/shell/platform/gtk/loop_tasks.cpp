@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <mutex>
 
 namespace talmire::shell::gtk {
@@ -33,9 +35,14 @@ bool LoopTasks::post(std::move_only_function<void()> task) {
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source,
-      [](gpointer data) -> gboolean {
+      [](gpointer data) noexcept -> gboolean {
         auto* p = static_cast<Pending*>(data);
-        if (p->state->open.load() && p->task) p->task();
+        // An exception must not cross into GLib, which would end the process.
+        try {
+          if (p->state->open.load() && p->task) p->task();
+        } catch (const std::exception& error) {
+          std::fprintf(stderr, "talmire: a loop task failed: %s\n", error.what());
+        }
         return G_SOURCE_REMOVE;
       },
       pending.release(),

@@ -2,13 +2,20 @@
 
 #include <webkit/webkit-web-process-extension.h>
 
+#include <exception>
+
 #include "page_transport.hpp"
 
 namespace {
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer /*data*/) {
-  talmire::shell::gtk::extension::expose_transport(page, frame, world);
+  // An exception must not cross into GLib, which would end the web process.
+  try {
+    talmire::shell::gtk::extension::expose_transport(page, frame, world);
+  } catch (const std::exception&) {
+    // No transport on this frame: the page library reports the bridge unavailable.
+  }
 }
 
 }  // namespace
