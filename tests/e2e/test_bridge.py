@@ -169,6 +169,12 @@ class PageBridge(harness.SessionTest):
             "app.version": ("error", refused("plugin:app|version")),
         })
 
+    def test_calls_are_capped_far_above_any_real_call(self):
+        self.assert_outcomes(self.reports["main"]["sizes"], {
+            "bigDigest": ("error", "Model asset unavailable"),
+            "hugeRaw": ("error", "Call too large: name and payload exceed 64 MiB"),
+        })
+
     def test_names_travel_whole(self):
         whole = self.reports["main"]["wholeNames"]
         self.assert_outcomes(whole, {
