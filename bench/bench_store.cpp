@@ -61,8 +61,7 @@ const Pack& pack() {
 }
 
 // Every digest through model_pack_read, into what `allocate` makes.
-void read_every_digest(benchmark::State& state,
-                       const ByteAllocator& allocate = OwnedBytes::heap) {
+void read_every_digest(benchmark::State& state, const ByteAllocator& allocate = OwnedBytes::heap) {
   const Pack& p = pack();
   for (auto _ : state) {
     for (const Member& m : p.members) {

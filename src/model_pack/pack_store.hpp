@@ -28,7 +28,8 @@ class PackStore {
   explicit PackStore(PackView pack, LazyIndex::Parser parser = parse_blob_index);
 
   [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> read(
-      const std::string& digest, const shell::ByteAllocator& allocate = shell::OwnedBytes::heap) const;
+      const std::string& digest,
+      const shell::ByteAllocator& allocate = shell::OwnedBytes::heap) const;
 
  private:
   std::span<const std::byte> blob_;

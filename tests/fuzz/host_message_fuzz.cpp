@@ -82,7 +82,8 @@ GVariant* built_message(std::string_view rest) {
   const std::uint64_t token = take_u64(rest) % 4;  // few pages, so arenas live on
   const std::uint64_t arena = take_u64(rest) % 8;
   std::vector<std::uint64_t> releases;
-  for (std::size_t i = 0; i < 2 && rest.size() >= 8; ++i) releases.push_back(take_u64(rest) % (2 << 20));
+  for (std::size_t i = 0; i < 2 && rest.size() >= 8; ++i)
+    releases.push_back(take_u64(rest) % (2 << 20));
   GVariantBuilder calls;
   g_variant_builder_init(&calls, G_VARIANT_TYPE("a(ayayayyay)"));
   while (!rest.empty()) {
@@ -148,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kArenaSize = 2 << 20;
   static gtk::ReplyChannel channel(kArenaSize);
   static NoExit exit;
-  static ipc::CallDispatcher dispatcher(talmire::fuzz::program_table(), std::string(kKey), handler, exit);
+  static ipc::CallDispatcher dispatcher(talmire::fuzz::program_table(), std::string(kKey), handler,
+                                        exit);
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   GVariant* message = nullptr;
@@ -160,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_bytes_unref(bytes);
   }
   const gtk::bridge::VariantPtr params(g_variant_ref_sink(message));
-  const gsize calls = g_variant_n_children(gtk::bridge::VariantPtr(g_variant_get_child_value(params.get(), 3)).get());
+  const gsize calls = g_variant_n_children(
+      gtk::bridge::VariantPtr(g_variant_get_child_value(params.get(), 3)).get());
 
   int sent = 0;
   const gtk::CallOrigin origin{"main", "main", std::string(kPage)};

@@ -73,7 +73,8 @@ Answers decode(ReplyParts parts) {
   while (g_variant_iter_next(iter, "(y@aytt)", &kind, &data, &a, &b)) {
     gsize size = 0;
     const auto* text = static_cast<const char*>(g_variant_get_fixed_array(data, &size, 1));
-    answers.entries.push_back({static_cast<wire::ReplyKind>(kind), std::string(text ? text : "", size), a, b});
+    answers.entries.push_back(
+        {static_cast<wire::ReplyKind>(kind), std::string(text ? text : "", size), a, b});
     g_variant_unref(data);
   }
   g_variant_iter_free(iter);
@@ -120,9 +121,8 @@ struct Host {
 
 TEST(CallMessages, EveryCallOfABatchGetsItsOwnAnswerInOrder) {
   Host host;
-  const auto answers = host.send(1, 0,
-                                 {{"json"}, {"error:nope"}, {"drop"}, {"raw:10"}, {"raw:5000"},
-                                  {"raw:0"}});
+  const auto answers =
+      host.send(1, 0, {{"json"}, {"error:nope"}, {"drop"}, {"raw:10"}, {"raw:5000"}, {"raw:0"}});
   ASSERT_EQ(answers.entries.size(), 6U);
   EXPECT_EQ(answers.entries[0].kind, wire::ReplyKind::json);
   EXPECT_EQ(answers.entries[0].bytes, "[1]");

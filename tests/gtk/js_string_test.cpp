@@ -17,24 +17,24 @@ class JsString : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JsString, ComesOutWhole) {
   const bridge::GObjectPtr<JSCContext> context(jsc_context_new());
-  const bridge::GObjectPtr<JSCValue> value(jsc_context_evaluate(context.get(), GetParam().script, -1));
+  const bridge::GObjectPtr<JSCValue> value(
+      jsc_context_evaluate(context.get(), GetParam().script, -1));
   EXPECT_EQ(js_string_utf8(value.get()), GetParam().utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsString,
-    ::testing::Values(
-        Case{"plain", "'model_pack_read'", "model_pack_read"},
-        Case{"nul", "'plugin:app|exit\\u0000x'", std::string("plugin:app|exit\0x", 17)},
-        Case{"lone_high", "'exit\\ud800x'", "exit\xEF\xBF\xBDx"},
-        Case{"lone_high_at_end", "'exit\\ud800'", "exit\xEF\xBF\xBD"},
-        Case{"lone_low", "'\\udc00'", "\xEF\xBF\xBD"},
-        Case{"reversed_pair", "'\\udc00\\ud800'", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        Case{"pair", "'\\ud83d\\ude00'", "\xF0\x9F\x98\x80"},
-        Case{"escapes", "'q\"\\\\/\\n\\t\\u0001'", "q\"\\/\n\t\x01"},
-        Case{"non_ascii", "'\\u00e9\\u4e2d'", "\xC3\xA9\xE4\xB8\xAD"},
-        Case{"empty", "''", ""},
-        Case{"not_a_string", "42", std::nullopt}),
+    ::testing::Values(Case{"plain", "'model_pack_read'", "model_pack_read"},
+                      Case{"nul", "'plugin:app|exit\\u0000x'",
+                           std::string("plugin:app|exit\0x", 17)},
+                      Case{"lone_high", "'exit\\ud800x'", "exit\xEF\xBF\xBDx"},
+                      Case{"lone_high_at_end", "'exit\\ud800'", "exit\xEF\xBF\xBD"},
+                      Case{"lone_low", "'\\udc00'", "\xEF\xBF\xBD"},
+                      Case{"reversed_pair", "'\\udc00\\ud800'", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      Case{"pair", "'\\ud83d\\ude00'", "\xF0\x9F\x98\x80"},
+                      Case{"escapes", "'q\"\\\\/\\n\\t\\u0001'", "q\"\\/\n\t\x01"},
+                      Case{"non_ascii", "'\\u00e9\\u4e2d'", "\xC3\xA9\xE4\xB8\xAD"},
+                      Case{"empty", "''", ""}, Case{"not_a_string", "42", std::nullopt}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(DecodeJsonString, RefusesWhatIsNotAStringLiteral) {

@@ -28,10 +28,10 @@ GVariant* replies(const std::vector<Entry>& entries) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(yaytt)"));
   for (const auto& e : entries) {
-    g_variant_builder_add(&list, "(y@aytt)", static_cast<guchar>(e.kind),
-                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, e.bytes.data(),
-                                                    e.bytes.size(), 1),
-                          static_cast<guint64>(e.a), static_cast<guint64>(e.b));
+    g_variant_builder_add(
+        &list, "(y@aytt)", static_cast<guchar>(e.kind),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, e.bytes.data(), e.bytes.size(), 1),
+        static_cast<guint64>(e.a), static_cast<guint64>(e.b));
   }
   return g_variant_new("(ti@a(yaytt))", guint64{0}, gint32{-1}, g_variant_builder_end(&list));
 }
@@ -44,7 +44,8 @@ class Settle : public ::testing::Test {
       const shown = (v) => (v instanceof ArrayBuffer ? Array.from(new Uint8Array(v)) : v);
       function ok(v) { out.push({ ok: true, v: shown(v) }); }
       function no(v) { out.push({ ok: false, v: shown(v) }); }
-    )", -1));
+    )",
+                                                            -1));
   }
 
   // Settles `count` new calls with `message`; what the page saw, as JSON.
@@ -72,12 +73,12 @@ class Settle : public ::testing::Test {
 };
 
 TEST_F(Settle, EachCallGetsItsOwnReplyInOrder) {
-  const auto reply = message(wire::kRepliesMessage,
-                             replies({{ReplyKind::json, "[1]"},
-                                      {ReplyKind::error, "\"nope\""},
-                                      {ReplyKind::raw, std::string("\x01\x02\x03", 3)},
-                                      {ReplyKind::raw, ""},
-                                      {ReplyKind::none, ""}}));
+  const auto reply =
+      message(wire::kRepliesMessage, replies({{ReplyKind::json, "[1]"},
+                                              {ReplyKind::error, "\"nope\""},
+                                              {ReplyKind::raw, std::string("\x01\x02\x03", 3)},
+                                              {ReplyKind::raw, ""},
+                                              {ReplyKind::none, ""}}));
   EXPECT_EQ(settle(5, reply.get()),
             R"([{"ok":true,"v":[1]},{"ok":false,"v":"nope"},{"ok":true,"v":[1,2,3]},)"
             R"({"ok":true,"v":[]}])");
@@ -85,16 +86,16 @@ TEST_F(Settle, EachCallGetsItsOwnReplyInOrder) {
 
 TEST_F(Settle, RepliesThatCannotBeReadOrMappedRejectWithAFixedReason) {
   const std::string malformed = std::string(R"({"ok":false,"v":")") + wire::kReplyMalformed + "\"}";
-  const std::string unmappable = std::string(R"({"ok":false,"v":")") + wire::kReplyUnmappable + "\"}";
-  const auto reply = message(wire::kRepliesMessage,
-                             replies({{ReplyKind::json, "{not json"},
-                                      {ReplyKind::json, std::string("1\0 2", 4)},
-                                      {ReplyKind::raw_file, "", 0, 100},
-                                      {ReplyKind::raw_arena, "", 0, 100},
-                                      {static_cast<ReplyKind>(42), ""}}));
-  EXPECT_EQ(settle(5, reply.get()),
-            "[" + malformed + "," + malformed + "," + unmappable + "," + unmappable + "," +
-                malformed + "]");
+  const std::string unmappable =
+      std::string(R"({"ok":false,"v":")") + wire::kReplyUnmappable + "\"}";
+  const auto reply =
+      message(wire::kRepliesMessage, replies({{ReplyKind::json, "{not json"},
+                                              {ReplyKind::json, std::string("1\0 2", 4)},
+                                              {ReplyKind::raw_file, "", 0, 100},
+                                              {ReplyKind::raw_arena, "", 0, 100},
+                                              {static_cast<ReplyKind>(42), ""}}));
+  EXPECT_EQ(settle(5, reply.get()), "[" + malformed + "," + malformed + "," + unmappable + "," +
+                                        unmappable + "," + malformed + "]");
 }
 
 TEST_F(Settle, AMessageOfTheWrongShapeRejectsEveryCall) {
@@ -107,9 +108,7 @@ TEST_F(Settle, AMessageOfTheWrongShapeRejectsEveryCall) {
   EXPECT_EQ(settle(2, too_few.get()), "[" + malformed + "," + malformed + "]");
 }
 
-TEST_F(Settle, NoReplyAtAllReleasesTheCallsUnsettled) {
-  EXPECT_EQ(settle(3, nullptr), "[]");
-}
+TEST_F(Settle, NoReplyAtAllReleasesTheCallsUnsettled) { EXPECT_EQ(settle(3, nullptr), "[]"); }
 
 }  // namespace
 }  // namespace talmire::shell::gtk::extension

@@ -49,7 +49,8 @@ TEST(ReplyFile, IsSealedAgainstWritingShrinkingAndGrowingBeforeItLeaves) {
   ASSERT_TRUE(fd.has_value()) << fd.error().description;
 
   const int seals = fcntl(fd->get(), F_GET_SEALS);
-  EXPECT_EQ(seals & (F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW), F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW);
+  EXPECT_EQ(seals & (F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW),
+            F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW);
   EXPECT_FALSE(maps_writable(fd->get(), kSize));
   EXPECT_EQ(ftruncate(fd->get(), 0), -1);
   EXPECT_EQ(pwrite(fd->get(), "x", 1, 0), -1);

@@ -34,10 +34,10 @@ TEST(SlotMap, ReleasesOfSlotsThePageDoesNotHoldAreIgnored) {
   ASSERT_TRUE(filling && held && slots.hand_over(*held));
   const std::size_t free_before = slots.free_bytes();
 
-  EXPECT_FALSE(slots.release(*filling));  // not sent yet
-  EXPECT_FALSE(slots.release(*held + 64));  // inside a slot, not its start
-  EXPECT_FALSE(slots.release(4000));        // free space
-  EXPECT_FALSE(slots.release(std::size_t{1} << 40));    // beyond the arena
+  EXPECT_FALSE(slots.release(*filling));              // not sent yet
+  EXPECT_FALSE(slots.release(*held + 64));            // inside a slot, not its start
+  EXPECT_FALSE(slots.release(4000));                  // free space
+  EXPECT_FALSE(slots.release(std::size_t{1} << 40));  // beyond the arena
   EXPECT_EQ(slots.free_bytes(), free_before);
 
   EXPECT_TRUE(slots.release(*held));

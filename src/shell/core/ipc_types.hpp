@@ -98,7 +98,7 @@ struct IncomingCall {
   // The payload as sent: JSON text (parsed only once the call is admitted)
   // or raw bytes.
   std::variant<std::string, RawPayload> payload;
-  std::string key;      // the key the page script stamped on the call
+  std::string key;  // the key the page script stamped on the call
   std::string window_label;
   std::string webview_label;
   // The web view's committed address (from the UI process), and the address

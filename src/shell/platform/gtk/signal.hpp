@@ -22,9 +22,9 @@ struct GuardedSignal;
 template <typename R, typename... Args>
 struct GuardedSignal<R (*)(Args...)> {
   static_assert(sizeof...(Args) >= 1, "a signal handler takes its user data last");
-  static_assert(std::is_same_v<std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>,
-                               gpointer>,
-                "a signal handler takes its user data last, as gpointer");
+  static_assert(
+      std::is_same_v<std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>, gpointer>,
+      "a signal handler takes its user data last, as gpointer");
 
   struct Closure {
     R (*handler)(Args...);

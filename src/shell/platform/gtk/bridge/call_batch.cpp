@@ -67,8 +67,8 @@ std::optional<CallBatch> read_call_batch(const char* name, GVariant* params) {
   batch.page_token = g_variant_get_uint64(token.get());
   batch.arena_id = g_variant_get_uint64(arena.get());
   gsize released = 0;
-  const auto* offsets =
-      static_cast<const guint64*>(g_variant_get_fixed_array(releases.get(), &released, sizeof(guint64)));
+  const auto* offsets = static_cast<const guint64*>(
+      g_variant_get_fixed_array(releases.get(), &released, sizeof(guint64)));
   if (offsets != nullptr) batch.releases.assign(offsets, offsets + released);
   const gsize count = g_variant_n_children(calls.get());
   batch.calls.reserve(count);

@@ -16,8 +16,8 @@ namespace talmire::shell::gtk {
 
 struct CallBatch {
   std::uint64_t page_token = 0;
-  std::uint64_t arena_id = 0;            // the arena the page maps, 0 for none
-  std::vector<std::uint64_t> releases;   // arena slots the page gives back
+  std::uint64_t arena_id = 0;           // the arena the page maps, 0 for none
+  std::vector<std::uint64_t> releases;  // arena slots the page gives back
   // One entry per call, in order: the call (labels and page address left to
   // the caller), or the answer it gets without being read (too large,
   // malformed, or beyond the calls one message may carry).

@@ -58,9 +58,10 @@ gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message,
     // The message stays alive until it is answered.
     auto send = [held = bridge::ref_object(message)](ReplyParts parts) {
       webkit_user_message_send_reply(
-          held.get(), parts.fds ? webkit_user_message_new_with_fd_list(
-                                      wire::kRepliesMessage, parts.params.get(), parts.fds.get())
-                                : webkit_user_message_new(wire::kRepliesMessage, parts.params.get()));
+          held.get(), parts.fds
+                          ? webkit_user_message_new_with_fd_list(
+                                wire::kRepliesMessage, parts.params.get(), parts.fds.get())
+                          : webkit_user_message_new(wire::kRepliesMessage, parts.params.get()));
     };
     return handle_calls_message(webkit_user_message_get_name(message),
                                 webkit_user_message_get_parameters(message), binding.origin,

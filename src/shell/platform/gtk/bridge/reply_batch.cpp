@@ -49,7 +49,7 @@ class Builder {
     return add_raw(std::move(std::get<RawReply>(*reply).bytes));
   }
 
-  int arena_fd_index() const noexcept { return arena_fd_index_; }
+  [[nodiscard]] int arena_fd_index() const noexcept { return arena_fd_index_; }
   bridge::GObjectPtr<GUnixFDList> take_fds() { return std::move(fds_); }
 
  private:

@@ -17,8 +17,8 @@ namespace talmire::shell::gtk {
 inline constexpr const char* kReplyUndeliverable = "Host reply could not be delivered";
 
 struct ReplyParts {
-  bridge::VariantPtr params;                 // of wire::kRepliesType
-  bridge::GObjectPtr<GUnixFDList> fds;       // empty when no descriptor goes
+  bridge::VariantPtr params;            // of wire::kRepliesType
+  bridge::GObjectPtr<GUnixFDList> fds;  // empty when no descriptor goes
 };
 
 // `replies[i]` answers call i; nothing when that call was dropped. Raw bytes

@@ -50,7 +50,9 @@ class ReplyChannel {
   void reset();
 
   // The current page's arena, null until made.
-  [[nodiscard]] const std::shared_ptr<ReplyArena>& arena() const noexcept { return source_->made(); }
+  [[nodiscard]] const std::shared_ptr<ReplyArena>& arena() const noexcept {
+    return source_->made();
+  }
   // Where the current page's arena comes from, for the answers of a batch.
   [[nodiscard]] const std::shared_ptr<ArenaSource>& source() const noexcept { return source_; }
   // Where this page's raw replies are made: the arena, else a reply file

@@ -15,7 +15,8 @@ std::optional<std::size_t> SlotMap::reserve(std::size_t size) {
   const std::size_t length = (size + alignment_ - 1) & ~(alignment_ - 1);
   // First fit: replies are released about in the order they were made, so
   // the low end frees up first.
-  const auto fit = std::ranges::find_if(free_, [&](const auto& range) { return range.second >= length; });
+  const auto fit =
+      std::ranges::find_if(free_, [&](const auto& range) { return range.second >= length; });
   if (fit == free_.end()) return std::nullopt;
   const auto [offset, available] = *fit;
   free_.erase(fit);
@@ -45,8 +46,8 @@ bool SlotMap::release(std::size_t offset) {
 }
 
 std::size_t SlotMap::held_slots() const noexcept {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(used_, [](const auto& slot) { return slot.second.state == State::held; }));
+  return static_cast<std::size_t>(std::ranges::count_if(
+      used_, [](const auto& slot) { return slot.second.state == State::held; }));
 }
 
 void SlotMap::give_back(std::map<std::size_t, Used>::iterator slot) {

@@ -191,14 +191,14 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
     VariantPtr call(g_variant_ref_sink(g_variant_new(
         "(@ay@ay@ayy@ay)", variant_of(*name_text), variant_of(key_bytes.get()),
         variant_of(document_url != nullptr ? document_url : ""), static_cast<guchar>(payload->kind),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE,
-                                  payload->bytes.empty() ? static_cast<const void*>("")
-                                                         : payload->bytes.data(),
-                                  payload->bytes.size(), 1))));
+        g_variant_new_fixed_array(
+            G_VARIANT_TYPE_BYTE,
+            payload->bytes.empty() ? static_cast<const void*>("") : payload->bytes.data(),
+            payload->bytes.size(), 1))));
 
     auto& channel = page_channel(page.get());
-    const std::uint64_t id = channel.pending.add(
-        PendingCall{bridge::ref_object(resolve), bridge::ref_object(reject)});
+    const std::uint64_t id =
+        channel.pending.add(PendingCall{bridge::ref_object(resolve), bridge::ref_object(reject)});
     channel.outbox.push_back(std::move(call));
     channel.outbox_ids.push_back(id);
     // A call alone on the way goes at once. Calls made while others are on
@@ -209,9 +209,8 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
     }
     if (!channel.flush_scheduled) {
       channel.flush_scheduled = true;
-      g_idle_add_full(
-          G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page.get()),
-          [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+      g_idle_add_full(G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page.get()),
+                      [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
     }
     return TRUE;
   } catch (const std::exception&) {

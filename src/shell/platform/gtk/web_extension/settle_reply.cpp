@@ -85,16 +85,16 @@ void settle_json(const PendingCall& call, std::span<const std::byte> text, bool 
 
 class Settler {
  public:
-  Settler(PageChannel& channel, WebKitUserMessage* reply) : channel_(channel), reply_(reply) {}
+  Settler(PageChannel& channel, WebKitUserMessage* reply) : channel_(&channel), reply_(reply) {}
 
   // Maps the arena the reply names, if the page does not map it yet.
   void take_arena(std::uint64_t arena_id, std::int32_t fd_index) {
-    if (arena_id == 0 || arena_id == channel_.arena_id || fd_index < 0) return;
+    if (arena_id == 0 || arena_id == channel_->arena_id || fd_index < 0) return;
     auto arena = SharedView::map_arena(webkit_user_message_get_fd_list(reply_), fd_index);
     if (!arena) return;
-    channel_.arena = std::move(arena);
-    channel_.arena_id = arena_id;
-    channel_.releases.clear();  // slots of the old arena went with it
+    channel_->arena = std::move(arena);
+    channel_->arena_id = arena_id;
+    channel_->releases.clear();  // slots of the old arena went with it
   }
 
   void settle(const PendingCall& call, const Entry& entry, std::uint64_t arena_id) {
@@ -119,8 +119,8 @@ class Settler {
         return;
       }
       case wire::ReplyKind::raw_arena: {
-        const auto bytes = arena_id == channel_.arena_id && channel_.arena
-                               ? channel_.arena->slice(entry.a, entry.b)
+        const auto bytes = arena_id == channel_->arena_id && channel_->arena
+                               ? channel_->arena->slice(entry.a, entry.b)
                                : std::nullopt;
         if (!bytes) {
           reject_with(call, wire::kReplyUnmappable);
@@ -137,14 +137,14 @@ class Settler {
 
   // The slot goes back whether or not its call still waited.
   void give_back(const Entry& entry, std::uint64_t arena_id) {
-    if (entry.kind == wire::ReplyKind::raw_arena && arena_id == channel_.arena_id &&
-        channel_.arena && channel_.arena->slice(entry.a, entry.b)) {
-      channel_.releases.push_back(entry.a);
+    if (entry.kind == wire::ReplyKind::raw_arena && arena_id == channel_->arena_id &&
+        channel_->arena && channel_->arena->slice(entry.a, entry.b)) {
+      channel_->releases.push_back(entry.a);
     }
   }
 
  private:
-  PageChannel& channel_;
+  PageChannel* channel_;
   WebKitUserMessage* reply_;
 };
 
@@ -159,7 +159,8 @@ Entry read_entry(GVariant* entries, gsize index) {
   // The entry's bytes live in the message, which outlives the settlement.
   return Entry{static_cast<wire::ReplyKind>(g_variant_get_byte(kind.get())),
                {static_cast<const std::byte*>(data), data == nullptr ? 0 : size},
-               g_variant_get_uint64(a.get()), g_variant_get_uint64(b.get())};
+               g_variant_get_uint64(a.get()),
+               g_variant_get_uint64(b.get())};
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ class SharedView {
 
   [[nodiscard]] std::span<const std::byte> bytes() const noexcept { return mapping_.bytes(); }
   // `length` bytes at `offset`, or nothing when they do not lie inside.
-  [[nodiscard]] std::optional<std::span<const std::byte>> slice(std::uint64_t offset,
-                                                                std::uint64_t length) const noexcept;
+  [[nodiscard]] std::optional<std::span<const std::byte>> slice(
+      std::uint64_t offset, std::uint64_t length) const noexcept;
 
  private:
   explicit SharedView(Mapping mapping) noexcept : mapping_(std::move(mapping)) {}
