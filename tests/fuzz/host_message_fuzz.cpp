@@ -28,11 +28,13 @@
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
 namespace {
 
 using namespace talmire::shell;
+using gtk::bridge::byte_array;
 using gtk::wire::ReplyKind;
 
 using talmire::fuzz::kKey;
@@ -74,10 +76,6 @@ std::uint64_t take_u64(std::string_view& rest) {
   return value;
 }
 
-GVariant* bytes_of(std::string_view text) {
-  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
-}
-
 GVariant* built_message(std::string_view rest) {
   const std::uint64_t token = take_u64(rest) % 4;  // few pages, so arenas live on
   const std::uint64_t arena = take_u64(rest) % 8;
@@ -90,8 +88,8 @@ GVariant* built_message(std::string_view rest) {
     const std::string_view name = next_part(rest);
     const std::string_view payload = next_part(rest);
     const bool raw = !payload.empty() && payload.front() == 'R';
-    g_variant_builder_add(&calls, "(@ay@ay@ayy@ay)", bytes_of(name), bytes_of(kKey),
-                          bytes_of(kPage), static_cast<guchar>(raw ? 1 : 0), bytes_of(payload));
+    g_variant_builder_add(&calls, "(@ay@ay@ayy@ay)", byte_array(name), byte_array(kKey),
+                          byte_array(kPage), static_cast<guchar>(raw ? 1 : 0), byte_array(payload));
   }
   return g_variant_new("(tt@at@a(ayayayyay))", static_cast<guint64>(token),
                        static_cast<guint64>(arena),
@@ -128,9 +126,11 @@ void check_answers(const gtk::ReplyParts& parts, std::size_t calls, std::size_t 
         break;
       case ReplyKind::json:
       case ReplyKind::error: {
-        gsize size = 0;
-        const auto* text = static_cast<const char*>(g_variant_get_fixed_array(data, &size, 1));
-        if (!nlohmann::json::accept(std::string_view(text ? text : "", size))) __builtin_trap();
+        const auto text = gtk::bridge::bytes_of(data);
+        if (!nlohmann::json::accept(
+                std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
+          __builtin_trap();
+        }
         break;
       }
       case ReplyKind::raw:

@@ -14,12 +14,14 @@
 #include "shell/platform/gtk/bridge/call_batch.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
+using bridge::byte_array;
 using bridge::VariantPtr;
 
 struct SentCall {
@@ -28,19 +30,15 @@ struct SentCall {
   wire::PayloadKind kind = wire::PayloadKind::json;
 };
 
-GVariant* bytes(const std::string& text) {
-  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
-}
-
 VariantPtr calls_message(std::uint64_t token, std::uint64_t arena_id,
                          const std::vector<std::uint64_t>& releases,
                          const std::vector<SentCall>& calls) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(ayayayyay)"));
   for (const auto& call : calls) {
-    g_variant_builder_add(&list, "(@ay@ay@ayy@ay)", bytes(call.name), bytes("key"),
-                          bytes("https://play.talmire.example/play/"),
-                          static_cast<guchar>(call.kind), bytes(call.payload));
+    g_variant_builder_add(&list, "(@ay@ay@ayy@ay)", byte_array(call.name), byte_array("key"),
+                          byte_array("https://play.talmire.example/play/"),
+                          static_cast<guchar>(call.kind), byte_array(call.payload));
   }
   GVariant* released = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, releases.data(),
                                                  releases.size(), sizeof(std::uint64_t));
@@ -71,10 +69,10 @@ Answers decode(ReplyParts parts) {
   guint64 a = 0;
   guint64 b = 0;
   while (g_variant_iter_next(iter, "(y@aytt)", &kind, &data, &a, &b)) {
-    gsize size = 0;
-    const auto* text = static_cast<const char*>(g_variant_get_fixed_array(data, &size, 1));
-    answers.entries.push_back(
-        {static_cast<wire::ReplyKind>(kind), std::string(text ? text : "", size), a, b});
+    const auto text = bridge::bytes_of(data);
+    answers.entries.push_back({static_cast<wire::ReplyKind>(kind),
+                               std::string(reinterpret_cast<const char*>(text.data()), text.size()),
+                               a, b});
     g_variant_unref(data);
   }
   g_variant_iter_free(iter);

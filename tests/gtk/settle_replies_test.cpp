@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 #include "shell/platform/gtk/web_extension/settle_reply.hpp"
 
@@ -28,10 +29,9 @@ GVariant* replies(const std::vector<Entry>& entries) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(yaytt)"));
   for (const auto& e : entries) {
-    g_variant_builder_add(
-        &list, "(y@aytt)", static_cast<guchar>(e.kind),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, e.bytes.data(), e.bytes.size(), 1),
-        static_cast<guint64>(e.a), static_cast<guint64>(e.b));
+    g_variant_builder_add(&list, "(y@aytt)", static_cast<guchar>(e.kind),
+                          bridge::byte_array(e.bytes), static_cast<guint64>(e.a),
+                          static_cast<guint64>(e.b));
   }
   return g_variant_new("(ti@a(yaytt))", guint64{0}, gint32{-1}, g_variant_builder_end(&list));
 }

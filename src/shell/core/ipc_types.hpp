@@ -66,8 +66,7 @@ class Responder {
 
   // Makes the buffer of this call's raw reply (see ByteAllocator).
   [[nodiscard]] ByteAllocator allocator() const {
-    if (allocator_) return allocator_;
-    return [](std::size_t size) { return OwnedBytes::heap(size); };
+    return allocator_ ? allocator_ : ByteAllocator(OwnedBytes::heap);
   }
 
  private:

@@ -24,28 +24,20 @@ void show_failure_page(WebKitWebView* view, const State& state, const LoadFailur
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
-  try {
-    // The failure page itself never gives way to another one.
-    if (failing_uri != nullptr && std::string_view(failing_uri) == kStartFailureAddress) {
-      return FALSE;
-    }
-    const auto failure = describe_load_failure(error);
-    if (!failure) return FALSE;
-    show_failure_page(view, *static_cast<const State*>(data), *failure);
-    return TRUE;
-  } catch (...) {
-    return FALSE;  // the engine's own error page, then
+  // The failure page itself never gives way to another one.
+  if (failing_uri != nullptr && std::string_view(failing_uri) == kStartFailureAddress) {
+    return FALSE;
   }
+  const auto failure = describe_load_failure(error);
+  if (!failure) return FALSE;
+  show_failure_page(view, *static_cast<const State*>(data), *failure);
+  return TRUE;
 }
 
 gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertificateFlags,
                        gpointer data) {
-  try {
-    show_failure_page(view, *static_cast<const State*>(data), {LoadFailureKind::tls, {}});
-    return TRUE;
-  } catch (...) {
-    return FALSE;
-  }
+  show_failure_page(view, *static_cast<const State*>(data), {LoadFailureKind::tls, {}});
+  return TRUE;
 }
 
 }  // namespace
@@ -94,6 +86,8 @@ void explain_load_failures(WebKitWebView* view, std::string_view app_name,
   // The view owns the state; its handlers go with it.
   g_object_set_data_full(G_OBJECT(view), kStateKey, owned.release(),
                          [](gpointer p) { std::default_delete<State>{}(static_cast<State*>(p)); });
+  // If a handler throws, connect_signal's guard answers FALSE: the engine's
+  // own error page, then.
   connect_signal(view, "load-failed", on_load_failed, state);
   connect_signal(view, "load-failed-with-tls-errors", on_tls_failed, state);
 }

@@ -4,19 +4,14 @@
 #include <string>
 
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
+using bridge::bytes_of;
 using bridge::VariantPtr;
-
-std::span<const std::byte> bytes_of(GVariant* array) {
-  gsize size = 0;
-  const void* data = g_variant_get_fixed_array(array, &size, 1);
-  if (data == nullptr || size == 0) return {};
-  return {static_cast<const std::byte*>(data), size};
-}
 
 std::string text_of(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

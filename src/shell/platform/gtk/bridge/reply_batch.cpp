@@ -5,14 +5,13 @@
 #include <utility>
 
 #include "shell/platform/gtk/bridge/reply_file.hpp"
+#include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
-GVariant* copied_bytes(std::string_view text) {
-  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
-}
+using bridge::byte_array;
 
 // The bytes stay where the producer put them; the variant owns them.
 GVariant* owned_bytes(OwnedBytes bytes) {
@@ -39,12 +38,12 @@ class Builder {
       : arena_(arena), page_arena_id_(page_arena_id) {}
 
   GVariant* add(std::optional<Reply> reply) {
-    if (!reply) return entry(wire::ReplyKind::none, copied_bytes({}));
+    if (!reply) return entry(wire::ReplyKind::none, byte_array(""));
     if (auto* json = std::get_if<JsonReply>(&*reply)) {
-      return entry(wire::ReplyKind::json, copied_bytes(json->text));
+      return entry(wire::ReplyKind::json, byte_array(json->text));
     }
     if (auto* error = std::get_if<ErrorReply>(&*reply)) {
-      return entry(wire::ReplyKind::error, copied_bytes(error_text(error->value)));
+      return entry(wire::ReplyKind::error, byte_array(error_text(error->value)));
     }
     return add_raw(std::move(std::get<RawReply>(*reply).bytes));
   }
@@ -60,7 +59,7 @@ class Builder {
           arena_fd_index_ = append_fd(arena_->reader_fd());
         }
         if (page_arena_id_ == arena_->id() || arena_fd_index_ >= 0) {
-          return entry(wire::ReplyKind::raw_arena, copied_bytes({}), slot->offset, slot->length);
+          return entry(wire::ReplyKind::raw_arena, byte_array(""), slot->offset, slot->length);
         }
         // The page cannot reach the arena: the slot comes back with no call.
         arena_->release(slot->offset);
@@ -72,7 +71,7 @@ class Builder {
       if (auto fd = seal_reply_file(bytes)) {
         ++files_;
         const int index = append_fd(fd->get());
-        if (index >= 0) return entry(wire::ReplyKind::raw_file, copied_bytes({}), index, size);
+        if (index >= 0) return entry(wire::ReplyKind::raw_file, byte_array(""), index, size);
         return undeliverable();
       }
       if (bytes.size() != size) return undeliverable();
@@ -81,7 +80,7 @@ class Builder {
   }
 
   static GVariant* undeliverable() {
-    return entry(wire::ReplyKind::error, copied_bytes(error_text(kReplyUndeliverable)));
+    return entry(wire::ReplyKind::error, byte_array(error_text(kReplyUndeliverable)));
   }
 
   // The list's index of a duplicate of `fd`, or -1.

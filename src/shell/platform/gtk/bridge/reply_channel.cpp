@@ -17,9 +17,8 @@ ReplyArena* ArenaSource::get() {
 
 void ReplyChannel::on_calls(std::uint64_t page_token, std::uint64_t arena_id,
                             std::span<const std::uint64_t> releases) {
-  if (!has_page_ || page_token != page_token_) {
+  if (page_token != page_token_) {
     reset();
-    has_page_ = true;
     page_token_ = page_token;
   }
   const auto& arena = source_->made();
@@ -28,10 +27,7 @@ void ReplyChannel::on_calls(std::uint64_t page_token, std::uint64_t arena_id,
   }
 }
 
-void ReplyChannel::reset() {
-  source_ = std::make_shared<ArenaSource>(arena_size_);
-  has_page_ = false;
-}
+void ReplyChannel::reset() { source_ = std::make_shared<ArenaSource>(arena_size_); }
 
 ByteAllocator ReplyChannel::allocator() const {
   return [source = source_](std::size_t size) {

@@ -61,8 +61,7 @@ class ReplyChannel {
 
  private:
   std::size_t arena_size_;
-  std::uint64_t page_token_ = 0;
-  bool has_page_ = false;
+  std::uint64_t page_token_ = 0;  // of the page the arena source is for; 0 before any
   std::shared_ptr<ArenaSource> source_;
 };
 

@@ -12,6 +12,7 @@
 #include "page_channel.hpp"
 #include "settle_reply.hpp"
 #include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
 namespace talmire::shell::gtk::extension {
@@ -43,14 +44,10 @@ using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
 // library makes itself: the key, and JSON text, which is well-formed).
 BytesPtr string_bytes(JSCValue* value) { return BytesPtr(jsc_value_to_string_as_bytes(value)); }
 
-GVariant* variant_of(GBytes* bytes) {
+std::span<const std::byte> bytes_of(GBytes* bytes) {
   gsize size = 0;
   const void* data = g_bytes_get_data(bytes, &size);
-  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size == 0 ? "" : data, size, 1);
-}
-
-GVariant* variant_of(std::string_view text) {
-  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+  return {static_cast<const std::byte*>(data), data == nullptr ? 0 : size};
 }
 
 // The payload as bytes: JSON text, or the bytes of an ArrayBuffer / typed
@@ -64,9 +61,7 @@ std::optional<Payload> payload_of(JSCValue* value) {
   Payload payload;
   if (jsc_value_is_string(value)) {
     payload.text = string_bytes(value);
-    gsize size = 0;
-    const void* data = g_bytes_get_data(payload.text.get(), &size);
-    payload.bytes = {static_cast<const std::byte*>(data), size};
+    payload.bytes = bytes_of(payload.text.get());
     return payload;
   }
   payload.kind = wire::PayloadKind::raw;
@@ -188,13 +183,11 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
     const BytesPtr key_bytes = string_bytes(key);
     // The address of the document that made the call, as the engine knows it.
     const char* document_url = webkit_frame_get_uri(frame.get());
-    VariantPtr call(g_variant_ref_sink(g_variant_new(
-        "(@ay@ay@ayy@ay)", variant_of(*name_text), variant_of(key_bytes.get()),
-        variant_of(document_url != nullptr ? document_url : ""), static_cast<guchar>(payload->kind),
-        g_variant_new_fixed_array(
-            G_VARIANT_TYPE_BYTE,
-            payload->bytes.empty() ? static_cast<const void*>("") : payload->bytes.data(),
-            payload->bytes.size(), 1))));
+    VariantPtr call(g_variant_ref_sink(
+        g_variant_new("(@ay@ay@ayy@ay)", bridge::byte_array(*name_text),
+                      bridge::byte_array(bytes_of(key_bytes.get())),
+                      bridge::byte_array(document_url != nullptr ? document_url : ""),
+                      static_cast<guchar>(payload->kind), bridge::byte_array(payload->bytes))));
 
     auto& channel = page_channel(page.get());
     const std::uint64_t id =

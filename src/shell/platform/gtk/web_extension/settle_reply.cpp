@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
 namespace talmire::shell::gtk::extension {
@@ -154,12 +155,9 @@ Entry read_entry(GVariant* entries, gsize index) {
   const VariantPtr bytes(g_variant_get_child_value(tuple.get(), 1));
   const VariantPtr a(g_variant_get_child_value(tuple.get(), 2));
   const VariantPtr b(g_variant_get_child_value(tuple.get(), 3));
-  gsize size = 0;
-  const void* data = g_variant_get_fixed_array(bytes.get(), &size, 1);
   // The entry's bytes live in the message, which outlives the settlement.
   return Entry{static_cast<wire::ReplyKind>(g_variant_get_byte(kind.get())),
-               {static_cast<const std::byte*>(data), data == nullptr ? 0 : size},
-               g_variant_get_uint64(a.get()),
+               bridge::bytes_of(bytes.get()), g_variant_get_uint64(a.get()),
                g_variant_get_uint64(b.get())};
 }
 
