@@ -60,7 +60,8 @@ add_custom_command(
   OUTPUT ${_talmire_theme_icons}
   COMMAND "${Python3_EXECUTABLE}" "${_talmire_icon_dir}/theme_icons.py" "${_talmire_icon_dir}"
           "${_talmire_out}/icons" "${TALMIRE_IDENTIFIER}"
-  DEPENDS "${_talmire_icon_dir}/theme_icons.py" "${_talmire_icon_dir}/icon.icns"
+  DEPENDS "${_talmire_icon_dir}/theme_icons.py" "${_talmire_icon_dir}/make_icons.py"
+          "${_talmire_icon_dir}/icon.icns"
           "${_talmire_icon_dir}/icon.ico" "${_talmire_icon_dir}/128x128.png"
   COMMENT "Icon theme sizes of the icon set"
   VERBATIM)

@@ -13,8 +13,9 @@ Standard library only, like make_icons.py.
 
 import struct
 import sys
-import zlib
 from pathlib import Path
+
+from make_icons import png  # the icon set's own PNG writer
 
 SIZES = (16, 32, 48, 64, 128, 256, 512)
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -71,21 +72,11 @@ def ico_bitmaps(data):
     return out
 
 
-def encode_png(rows, size):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + r for r in rows)
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    return PNG_SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-
-
 def theme_images(icon_dir):
     """{size: PNG bytes} for every size of SIZES."""
     images = {size: png for size, png in icns_pngs((icon_dir / "icon.icns").read_bytes()).items()}
     for size, rows in ico_bitmaps((icon_dir / "icon.ico").read_bytes()).items():
-        images.setdefault(size, encode_png(rows, size))
+        images.setdefault(size, png(rows, size))
     images[128] = (icon_dir / "128x128.png").read_bytes()
     missing = [size for size in SIZES if size not in images]
     if missing:
