@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/app/platform.hpp"
+#include "shell/url/local_address.hpp"
 
 namespace talmire::shell::acl {
 namespace {
@@ -30,7 +30,7 @@ CallingContext CallingContext::remote(std::string_view address) {
 
 CallingContext CallingContext::from_address(std::string_view address) {
   auto parsed = url::parse_page_address(address);
-  if (parsed && parsed->scheme == kLocalScheme) return local();
+  if (parsed && parsed->scheme == url::kLocalScheme) return local();
   return {Remote{parsed ? std::optional(std::move(*parsed)) : std::nullopt}};
 }
 

@@ -5,7 +5,6 @@
 
 #include "shell/acl/builtin_groups.hpp"
 #include "shell/app/fatal_report.hpp"
-#include "shell/app/local_assets.hpp"
 
 namespace talmire::shell {
 
@@ -79,14 +78,6 @@ void Application::fail_setup(const Error& error) {
   platform_->end_loop(kStartupFailureStatus);
 }
 
-void Application::on_window_event(std::string_view label, std::string_view event) {
-  deliver(WindowEvent{.label = std::string(label), .event = std::string(event)});
-}
-
-void Application::on_webview_event(std::string_view label, std::string_view event) {
-  deliver(WebviewEvent{.label = std::string(label), .event = std::string(event)});
-}
-
 void Application::on_window_destroyed(std::string_view label) {
   const auto found = windows_.find(label);
   if (found == windows_.end()) return;
@@ -99,10 +90,6 @@ void Application::on_will_terminate() { platform_->end_loop(0); }
 
 void Application::on_call(IncomingCall call, Responder responder) {
   dispatcher_.handle(std::move(call), std::move(responder));
-}
-
-std::optional<LocalResponse> Application::on_local_request(std::string_view path) {
-  return find_local_asset(context_.local_assets, path);
 }
 
 void Application::offer_exit(std::optional<int> code) {

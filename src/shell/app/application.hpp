@@ -52,12 +52,9 @@ class Application final : public PlatformHost {
 
   // PlatformHost
   void on_ready() override;
-  void on_window_event(std::string_view label, std::string_view event) override;
-  void on_webview_event(std::string_view label, std::string_view event) override;
   void on_window_destroyed(std::string_view label) override;
   void on_will_terminate() override;
   void on_call(IncomingCall call, Responder responder) override;
-  std::optional<LocalResponse> on_local_request(std::string_view path) override;
 
  private:
   friend class Builder;

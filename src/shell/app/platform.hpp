@@ -25,17 +25,6 @@ struct WebViewSetup {
   std::vector<std::string> init_scripts;
 };
 
-// A response of the shell's own scheme for local pages.
-struct LocalResponse {
-  std::vector<std::uint8_t> body;
-  std::string mime_type;
-};
-
-// The scheme under which the shell serves its local pages
-// ("appshell://localhost/<path>"). Calls from such pages are local.
-inline constexpr std::string_view kLocalScheme = "appshell";
-inline constexpr std::string_view kLocalHost = "localhost";
-
 // Implemented by the core; the backend calls it on the loop's thread.
 class PlatformHost {
  public:
@@ -46,13 +35,6 @@ class PlatformHost {
 
   // The loop is running and launching has finished.
   virtual void on_ready() = 0;
-  // A window or web view event worth telling the run-event callback.
-  virtual void on_window_event(std::string_view label, std::string_view event) = 0;
-  // A web view event for the run-event callback (`label`: the web view's).
-  virtual void on_webview_event(std::string_view label, std::string_view event) {
-    static_cast<void>(label);
-    static_cast<void>(event);
-  }
   // A window has been destroyed; after the last one the app offers an exit.
   virtual void on_window_destroyed(std::string_view label) = 0;
   // The user chose Quit: the loop winds down at once, status 0. The core
@@ -60,8 +42,6 @@ class PlatformHost {
   virtual void on_will_terminate() = 0;
   // A page call arrived over the bridge; `responder` answers it (or not).
   virtual void on_call(IncomingCall call, Responder responder) = 0;
-  // A request of the shell's own scheme; nullopt is "not found".
-  virtual std::optional<LocalResponse> on_local_request(std::string_view path) = 0;
 };
 
 class Platform {

@@ -13,12 +13,7 @@ struct ReadyEvent {};
 
 struct WindowEvent {
   std::string label;
-  std::string event;  // e.g. "destroyed"
-};
-
-struct WebviewEvent {
-  std::string label;
-  std::string event;
+  std::string event;  // "destroyed"
 };
 
 // The application is about to end: with `code` when the page's exit command
@@ -39,7 +34,7 @@ class ExitRequestedEvent {
 // The loop has ended; the application releases its resources next.
 struct ExitEvent {};
 
-using RunEvent = std::variant<ReadyEvent, WindowEvent, WebviewEvent, ExitRequestedEvent, ExitEvent>;
+using RunEvent = std::variant<ReadyEvent, WindowEvent, ExitRequestedEvent, ExitEvent>;
 using RunEventCallback = std::move_only_function<void(RunEvent&)>;
 
 }  // namespace talmire::shell

@@ -24,24 +24,27 @@ void read_app_section(const nlohmann::json& value, const std::string& path, AppC
     }
   });
   in.optional("withGlobalScriptLibrary", config.with_global_script_library);
-  in.optional("macOSPrivateApi", config.macos_private_api);
-  in.optional("registerLinuxAppId", config.register_linux_app_id);
-  in.optional("trayIcon", config.tray_icon);
-  in.optional("directories", config.directories);
+  in.only_default("macOSPrivateApi", false);
+  in.only_default("registerLinuxAppId", false);
+  in.only_default("trayIcon");
+  in.only_default("directories");
   if (auto done = in.finish(); !done) outer.fail(done.error().description);
 }
 
 void read_security_section(const nlohmann::json& value, const std::string& path,
                            SecurityConfig& security, ObjectReader& outer) {
   ObjectReader in(value, path);
-  in.optional("csp", security.csp);
-  in.optional("devCsp", security.dev_csp);
-  in.optional("freezePrototype", security.freeze_prototype);
-  in.optional("keepLocalPagePolicies", security.keep_local_page_policies);
+  // None of these is honoured: no policy is added to or rewritten in any
+  // page, and there is no asset protocol.
+  in.only_default("csp");
+  in.only_default("devCsp");
+  in.only_default("freezePrototype", false);
+  in.only_default("keepLocalPagePolicies", false);
+  in.only_default("headers");
   in.nested("assetProtocol", false, [&](const nlohmann::json& protocol, const std::string& at) {
     ObjectReader asset(protocol, at);
-    asset.optional("enable", security.asset_protocol.enable);
-    asset.optional("scope", security.asset_protocol.scope);
+    asset.only_default("enable", false);
+    asset.only_default("scope", nlohmann::json::array());
     if (auto done = asset.finish(); !done) in.fail(done.error().description);
   });
   in.optional("pattern", security.pattern);
@@ -53,7 +56,6 @@ void read_security_section(const nlohmann::json& value, const std::string& path,
     }
     security.capabilities = capabilities;
   });
-  in.optional("headers", security.headers);
   if (auto done = in.finish(); !done) outer.fail(done.error().description);
 }
 
@@ -62,32 +64,26 @@ void read_packaging_section(const nlohmann::json& value, const std::string& path
   ObjectReader in(value, path);
   in.optional("icon", packaging.icons);
   in.optional("publisher", packaging.publisher);
-  in.optional("homepage", packaging.homepage);
   in.optional("copyright", packaging.copyright);
-  in.optional("license", packaging.license);
-  in.optional("licenseFile", packaging.license_file);
-  in.optional("category", packaging.category);
-  in.optional("shortDescription", packaging.short_description);
-  in.optional("longDescription", packaging.long_description);
-  in.optional("resources", packaging.resources);
-  in.optional("fileAssociations", packaging.file_associations);
-  in.optional("externalBinaries", packaging.external_binaries);
-  in.optional("macOS", packaging.macos);
-  in.optional("iOS", packaging.ios);
-  in.optional("rpm", packaging.rpm);
+  for (const char* key : {"homepage", "license", "licenseFile", "category", "shortDescription",
+                          "longDescription"}) {
+    in.only_default(key);
+  }
+  for (const char* key : {"resources", "fileAssociations", "externalBinaries"}) {
+    in.only_default(key, nlohmann::json::array());
+  }
+  for (const char* key : {"macOS", "iOS", "rpm"}) in.only_default(key, nlohmann::json::object());
   if (auto done = in.finish(); !done) outer.fail(done.error().description);
 }
 
-void read_build_section(const nlohmann::json& value, const std::string& path, BuildConfig& build,
-                        ObjectReader& outer) {
+// Nothing in the build runs or watches what this section names.
+void read_build_section(const nlohmann::json& value, const std::string& path, ObjectReader& outer) {
   ObjectReader in(value, path);
-  in.optional("devAddress", build.dev_address);
-  in.optional("frontend", build.frontend);
-  in.optional("beforeDevCommand", build.before_dev_command);
-  in.optional("beforeBuildCommand", build.before_build_command);
-  in.optional("beforePackageCommand", build.before_package_command);
-  in.optional("features", build.features);
-  in.optional("watchFolders", build.watch_folders);
+  for (const char* key : {"devAddress", "frontend", "beforeDevCommand", "beforeBuildCommand",
+                          "beforePackageCommand", "features"}) {
+    in.only_default(key);
+  }
+  in.only_default("watchFolders", nlohmann::json::array());
   if (auto done = in.finish(); !done) outer.fail(done.error().description);
 }
 
@@ -117,8 +113,8 @@ std::expected<AppConfig, Error> read_app_config(const nlohmann::json& value) {
   in.required("productName", config.product_name);
   in.required("version", config.version);
   in.required("identifier", config.identifier);
-  in.optional("mainBinaryName", config.main_binary_name);
-  in.optional("schema", config.schema);
+  in.only_default("mainBinaryName");
+  in.only_default("schema");
   in.nested("app", true, [&](const nlohmann::json& section, const std::string& at) {
     read_app_section(section, at, config, in);
   });
@@ -129,15 +125,9 @@ std::expected<AppConfig, Error> read_app_config(const nlohmann::json& value) {
     read_packaging_section(section, at, config.packaging, in);
   });
   in.nested("build", false, [&](const nlohmann::json& section, const std::string& at) {
-    read_build_section(section, at, config.build, in);
+    read_build_section(section, at, in);
   });
-  in.nested("plugins", false, [&](const nlohmann::json& plugins, const std::string& at) {
-    if (!plugins.is_object()) {
-      in.fail(at + ": expected an object, found " + std::string(json_kind(plugins)));
-      return;
-    }
-    config.plugins = plugins;
-  });
+  in.only_default("plugins", nlohmann::json::object());
   if (auto done = in.finish(); !done) return std::unexpected(done.error());
   if (!valid_identifier(config.identifier)) {
     return std::unexpected(

@@ -43,9 +43,6 @@ std::expected<AppContext, Error> build_context(const ContextSource& source) {
   }
   context.config = std::move(*config);
 
-  // No local pages, scripts, styles or images.
-  context.local_assets.clear();
-
   auto icon = check_icon(source.default_window_icon);
   if (!icon) return std::unexpected(icon.error());
   context.default_window_icon = *icon;

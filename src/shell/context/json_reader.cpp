@@ -93,6 +93,13 @@ void ObjectReader::nested(
   if (const auto* value = take(key, is_required)) read(*value, path_of(key));
 }
 
+void ObjectReader::only_default(std::string_view key, const nlohmann::json& default_value) {
+  const auto* value = take(key, false);
+  if (value == nullptr || value->is_null() || *value == default_value) return;
+  fail(path_of(key) + ": not supported by this client; leave it " +
+       (default_value.is_null() ? std::string("unset") : "at " + default_value.dump()));
+}
+
 void ObjectReader::one_of(std::string_view key, const std::optional<std::string>& value,
                           std::initializer_list<std::string_view> allowed) {
   if (!value) return;

@@ -4,12 +4,72 @@
 #include "shell/context/window_url.hpp"
 
 namespace talmire::shell::context {
+namespace {
+
+// Window settings that no backend honours, with the only value accepted.
+struct FixedSetting {
+  std::string_view key;
+  nlohmann::json default_value;
+};
+
+const std::vector<FixedSetting>& fixed_window_settings() {
+  static const std::vector<FixedSetting> settings = {
+      {"maxWidth", nullptr},
+      {"maxHeight", nullptr},
+      {"x", nullptr},
+      {"y", nullptr},
+      {"center", false},
+      {"preventOverflow", nullptr},
+      {"maximizable", true},
+      {"minimizable", true},
+      {"focus", true},
+      {"focusable", true},
+      {"shadow", true},
+      {"transparent", false},
+      {"alwaysOnTop", false},
+      {"alwaysOnBottom", false},
+      {"visibleOnAllWorkspaces", false},
+      {"contentProtected", false},
+      {"skipTaskbar", false},
+      {"acceptFirstMouse", false},
+      {"theme", nullptr},
+      {"titleBarStyle", "Visible"},
+      {"hiddenTitle", false},
+      {"trafficLightPosition", nullptr},
+      {"tabbingIdentifier", nullptr},
+      {"windowClassname", nullptr},
+      {"windowEffects", nullptr},
+      {"parent", nullptr},
+      {"backgroundColor", nullptr},
+      {"noRedirectionBitmap", false},
+      {"proxyUrl", nullptr},
+      {"additionalBrowserArgs", nullptr},
+      {"incognito", false},
+      {"zoomHotkeysEnabled", false},
+      {"allowLinkPreview", true},
+      {"generalAutofillEnabled", true},
+      {"limitNavigationsToAppBoundDomains", false},
+      {"browserExtensionsEnabled", false},
+      {"useHttpsScheme", false},
+      {"disableInputAccessoryView", false},
+      {"scrollBarStyle", "Default"},
+      {"backgroundThrottling", nullptr},
+      {"dataDirectory", nullptr},
+      {"dataStoreIdentifier", nullptr},
+      {"activityName", nullptr},
+      {"createdByActivityName", nullptr},
+      {"requestedBySceneIdentifier", nullptr},
+  };
+  return settings;
+}
+
+}  // namespace
 
 std::expected<WindowConfig, Error> read_window_config(const nlohmann::json& value,
                                                       const std::string& path) {
   WindowConfig window;
   ObjectReader in(value, path);
-  std::string url = "index.html";
+  std::optional<std::string> url;
 
   in.optional("label", window.label);
   in.optional("create", window.create);
@@ -19,70 +79,25 @@ std::expected<WindowConfig, Error> read_window_config(const nlohmann::json& valu
   in.optional("height", window.height);
   in.optional("minWidth", window.min_width);
   in.optional("minHeight", window.min_height);
-  in.optional("maxWidth", window.max_width);
-  in.optional("maxHeight", window.max_height);
-  in.optional("x", window.x);
-  in.optional("y", window.y);
-  in.optional("center", window.center);
-  in.optional("preventOverflow", window.prevent_overflow);
   in.optional("resizable", window.resizable);
-  in.optional("maximizable", window.maximizable);
-  in.optional("minimizable", window.minimizable);
   in.optional("closable", window.closable);
   in.optional("fullscreen", window.fullscreen);
   in.optional("maximized", window.maximized);
-  in.optional("focus", window.focus);
-  in.optional("focusable", window.focusable);
   in.optional("visible", window.visible);
   in.optional("decorations", window.decorations);
-  in.optional("shadow", window.shadow);
-  in.optional("transparent", window.transparent);
-  in.optional("alwaysOnTop", window.always_on_top);
-  in.optional("alwaysOnBottom", window.always_on_bottom);
-  in.optional("visibleOnAllWorkspaces", window.visible_on_all_workspaces);
-  in.optional("contentProtected", window.content_protected);
-  in.optional("skipTaskbar", window.skip_taskbar);
-  in.optional("acceptFirstMouse", window.accept_first_mouse);
-  in.optional("theme", window.theme);
-  in.one_of("theme", window.theme, {"Light", "Dark"});
-  in.optional("titleBarStyle", window.title_bar_style);
-  in.one_of("titleBarStyle", window.title_bar_style, {"Visible", "Transparent", "Overlay"});
-  in.optional("hiddenTitle", window.hidden_title);
-  in.optional("trafficLightPosition", window.traffic_light_position);
-  in.optional("tabbingIdentifier", window.tabbing_identifier);
-  in.optional("windowClassname", window.window_classname);
-  in.optional("windowEffects", window.window_effects);
-  in.optional("parent", window.parent);
-  in.optional("backgroundColor", window.background_color);
-  in.optional("noRedirectionBitmap", window.no_redirection_bitmap);
   in.optional("devtools", window.devtools);
   in.optional("userAgent", window.user_agent);
-  in.optional("proxyUrl", window.proxy_url);
-  in.optional("additionalBrowserArgs", window.additional_browser_args);
   in.optional("dragDropEnabled", window.drag_drop_enabled);
   in.optional("javascriptDisabled", window.javascript_disabled);
-  in.optional("incognito", window.incognito);
-  in.optional("zoomHotkeysEnabled", window.zoom_hotkeys_enabled);
-  in.optional("allowLinkPreview", window.allow_link_preview);
-  in.optional("generalAutofillEnabled", window.general_autofill_enabled);
-  in.optional("limitNavigationsToAppBoundDomains", window.limit_navigations_to_app_bound_domains);
-  in.optional("browserExtensionsEnabled", window.browser_extensions_enabled);
-  in.optional("useHttpsScheme", window.use_https_scheme);
-  in.optional("disableInputAccessoryView", window.disable_input_accessory_view);
-  in.optional("scrollBarStyle", window.scroll_bar_style);
-  in.one_of("scrollBarStyle", window.scroll_bar_style, {"Default", "FluentOverlay"});
-  in.optional("backgroundThrottling", window.background_throttling);
-  in.one_of("backgroundThrottling", window.background_throttling,
-            {"disabled", "suspend", "throttle"});
-  in.optional("dataDirectory", window.data_directory);
-  in.optional("dataStoreIdentifier", window.data_store_identifier);
-  in.optional("activityName", window.activity_name);
-  in.optional("createdByActivityName", window.created_by_activity_name);
-  in.optional("requestedBySceneIdentifier", window.requested_by_scene_identifier);
+  for (const auto& setting : fixed_window_settings()) {
+    in.only_default(setting.key, setting.default_value);
+  }
 
   if (auto done = in.finish(); !done) return std::unexpected(done.error());
   if (window.label.empty()) return std::unexpected(Error{path + ".label: must not be empty"});
-  auto resolved = resolve_window_url(url);
+  // The default is a local page, which this client does not serve.
+  if (!url) return std::unexpected(Error{path + ".url: missing; local pages are not served"});
+  auto resolved = resolve_window_url(*url);
   if (!resolved) return std::unexpected(Error{path + ".url: " + resolved.error().description});
   window.url = std::move(*resolved);
   return window;

@@ -4,8 +4,6 @@
 
 #include <boost/url/parse.hpp>
 
-#include "shell/app/platform.hpp"
-
 namespace talmire::shell::context {
 namespace {
 
@@ -23,21 +21,17 @@ bool has_scheme(std::string_view text) {
 }  // namespace
 
 std::expected<std::string, Error> resolve_window_url(std::string_view text) {
-  if (has_scheme(text)) {
-    const auto parsed = boost::urls::parse_absolute_uri(text);
-    if (!parsed) {
-      return std::unexpected(Error{"\"" + std::string(text) +
-                                   "\" is not an absolute address: " + parsed.error().message()});
-    }
-    return std::string(text);
+  if (!has_scheme(text)) {
+    return std::unexpected(Error{"\"" + std::string(text) +
+                                 "\" names a local page, and local pages are not served; "
+                                 "give an absolute address"});
   }
-  const auto local = boost::urls::parse_relative_ref(text);
-  if (!local || local->has_authority()) {
-    return std::unexpected(Error{"\"" + std::string(text) + "\" is not a local page path"});
+  const auto parsed = boost::urls::parse_absolute_uri(text);
+  if (!parsed) {
+    return std::unexpected(Error{"\"" + std::string(text) +
+                                 "\" is not an absolute address: " + parsed.error().message()});
   }
-  std::string_view path = text;
-  while (path.starts_with('/')) path.remove_prefix(1);
-  return std::string(kLocalScheme) + "://" + std::string(kLocalHost) + "/" + std::string(path);
+  return std::string(text);
 }
 
 }  // namespace talmire::shell::context

@@ -9,10 +9,9 @@
 
 namespace talmire::shell::context {
 
-// An address with a scheme must parse as an absolute address and is kept as
-// written. Text without a scheme names one of the application's local pages
-// and becomes its address under the shell's own scheme
-// ("index.html" -> "appshell://localhost/index.html").
+// The address must parse as an absolute address and is kept as written.
+// Text without a scheme would name one of the application's own local
+// pages, which this client does not serve, and is refused.
 [[nodiscard]] std::expected<std::string, Error> resolve_window_url(std::string_view text);
 
 }  // namespace talmire::shell::context

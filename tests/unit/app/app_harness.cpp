@@ -12,8 +12,6 @@ std::string describe(const shell::RunEvent& event) {
           return "ready";
         } else if constexpr (std::is_same_v<E, shell::WindowEvent>) {
           return "window " + e.label + " " + e.event;
-        } else if constexpr (std::is_same_v<E, shell::WebviewEvent>) {
-          return "webview " + e.label + " " + e.event;
         } else if constexpr (std::is_same_v<E, shell::ExitRequestedEvent>) {
           return e.code() ? "exit requested " + std::to_string(*e.code()) : "exit requested";
         } else {

@@ -74,18 +74,6 @@ TEST(Ends, QuitWindsDownAtOnceWithZero) {
   EXPECT_EQ(harness.events, (Log{"ready", "exit"}));
 }
 
-TEST(Ends, WindowAndWebViewEventsReachTheCallback) {
-  AppHarness harness;
-  harness.fake().script.push_back([](shell::PlatformHost& host) {
-    host.on_window_event("main", "focused");
-    host.on_webview_event("main", "load-finished");
-  });
-  harness.fake().script.push_back(quit);
-  EXPECT_EQ(harness.run(), 0);
-  EXPECT_EQ(harness.events,
-            (Log{"ready", "window main focused", "webview main load-finished", "exit"}));
-}
-
 // The program's callback never prevents an exit; a callback that does keeps
 // the application running until the next end.
 TEST(Ends, PreventedExitKeepsRunning) {

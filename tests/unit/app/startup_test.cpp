@@ -157,13 +157,5 @@ TEST(Startup, FailingSetupHookIsASetupFailure) {
   EXPECT_TRUE(harness.events.empty());
 }
 
-TEST(Startup, LocalPagesAreNotFound) {
-  AppHarness harness;
-  auto& app = harness.build();
-  for (const char* path : {"index.html", "/index.html", "/", "", "app.js"}) {
-    EXPECT_FALSE(app.on_local_request(path)) << path;
-  }
-}
-
 }  // namespace
 }  // namespace talmire

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <boost/url/parse.hpp>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/acl/access_table.hpp"
 #include "shell/context/semver.hpp"
@@ -16,6 +19,7 @@ namespace {
 
 using test_support::compiled_config_json;
 using test_support::compiled_context;
+using test_support::context_with_config;
 
 std::string start_address() {
   return "https://" + std::string(build_settings::kGameHost) +
@@ -27,8 +31,6 @@ TEST(CompiledConfig, Identity) {
   const auto& config = context.config;
   EXPECT_EQ(config.product_name, "TALMIRE");
   EXPECT_EQ(config.version, "0.3.0");
-  EXPECT_FALSE(config.main_binary_name);
-  EXPECT_FALSE(config.schema);
 
   // Three lower-case labels joined by dots, 18 characters.
   const auto& id = config.identifier;
@@ -93,29 +95,11 @@ TEST(CompiledConfig, WindowSettings) {
   // Those that keep the default and shape the window.
   EXPECT_EQ(w.label, "main");
   EXPECT_TRUE(w.create);
-  EXPECT_FALSE(w.center);
-  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable);
+  EXPECT_TRUE(w.resizable && w.closable && w.visible && w.decorations);
   EXPECT_FALSE(w.fullscreen || w.maximized);
-  EXPECT_TRUE(w.focus && w.focusable && w.visible && w.decorations && w.shadow);
-  EXPECT_FALSE(w.transparent || w.always_on_top || w.always_on_bottom ||
-               w.visible_on_all_workspaces || w.content_protected || w.skip_taskbar);
-  EXPECT_FALSE(w.accept_first_mouse);
-  EXPECT_FALSE(w.theme);
-  EXPECT_EQ(w.title_bar_style, "Visible");
   EXPECT_TRUE(w.drag_drop_enabled);
-  EXPECT_FALSE(w.javascript_disabled || w.incognito || w.zoom_hotkeys_enabled);
-  EXPECT_TRUE(w.allow_link_preview && w.general_autofill_enabled);
-  EXPECT_FALSE(w.limit_navigations_to_app_bound_domains);
-  // Not set.
-  EXPECT_FALSE(w.user_agent || w.x || w.y || w.max_width || w.max_height || w.prevent_overflow ||
-               w.window_classname || w.traffic_light_position || w.tabbing_identifier ||
-               w.additional_browser_args || w.window_effects || w.parent || w.proxy_url ||
-               w.background_color || w.background_throttling || w.data_directory ||
-               w.data_store_identifier || w.activity_name || w.created_by_activity_name ||
-               w.requested_by_scene_identifier);
-  EXPECT_FALSE(w.no_redirection_bitmap || w.hidden_title || w.browser_extensions_enabled ||
-               w.use_https_scheme || w.disable_input_accessory_view);
-  EXPECT_EQ(w.scroll_bar_style, "Default");
+  EXPECT_FALSE(w.javascript_disabled);
+  EXPECT_FALSE(w.user_agent);
 }
 
 // Every one of the window's 63 settings is written out in the entry.
@@ -128,20 +112,7 @@ TEST(CompiledConfig, WindowEntryNamesAllSettings) {
 TEST(CompiledConfig, Sections) {
   const auto config = compiled_context().config;
   EXPECT_TRUE(config.with_global_script_library);
-  EXPECT_FALSE(config.macos_private_api);
-  EXPECT_FALSE(config.register_linux_app_id);
-  EXPECT_FALSE(config.tray_icon);
-  EXPECT_FALSE(config.directories);
-
-  const auto& security = config.security;
-  EXPECT_FALSE(security.csp);
-  EXPECT_FALSE(security.dev_csp);
-  EXPECT_FALSE(security.freeze_prototype);
-  EXPECT_FALSE(security.keep_local_page_policies);
-  EXPECT_FALSE(security.asset_protocol.enable);
-  EXPECT_TRUE(security.asset_protocol.scope.empty());
-  EXPECT_EQ(security.pattern, "brownfield");
-  EXPECT_FALSE(security.headers);
+  EXPECT_EQ(config.security.pattern, "brownfield");
   const auto capability = nlohmann::json{
       {"identifier", "quit-game"},
       {"description", ""},
@@ -150,27 +121,65 @@ TEST(CompiledConfig, Sections) {
       {"windows", nlohmann::json::array()},
       {"webviews", {"main"}},
       {"permissions", {"core:app:allow-exit", "allow-model-pack-index", "allow-model-pack-read"}}};
-  EXPECT_EQ(security.capabilities, nlohmann::json::array({capability}));
-
-  const auto& packaging = config.packaging;
-  EXPECT_EQ(packaging.icons,
+  EXPECT_EQ(config.security.capabilities, nlohmann::json::array({capability}));
+  EXPECT_EQ(config.packaging.icons,
             (std::vector<std::string>{"icons/icon.ico", "icons/icon.icns", "icons/128x128.png"}));
-  EXPECT_FALSE(packaging.publisher || packaging.homepage || packaging.copyright ||
-               packaging.license || packaging.license_file || packaging.category ||
-               packaging.short_description || packaging.long_description);
-  EXPECT_TRUE(packaging.resources.empty() && packaging.file_associations.empty() &&
-              packaging.external_binaries.empty());
+  EXPECT_FALSE(config.packaging.publisher || config.packaging.copyright);
+}
 
-  const auto& build = config.build;
-  EXPECT_FALSE(build.dev_address || build.frontend || build.before_dev_command ||
-               build.before_build_command || build.before_package_command || build.features);
-  EXPECT_TRUE(build.watch_folders.empty());
-  EXPECT_TRUE(config.plugins.is_object() && config.plugins.empty());
+// Every setting that no backend honours is written at its default, and is
+// refused as soon as it is not: such a setting can never be silently ignored.
+TEST(CompiledConfig, UnhonouredSettingsAreRefusedUnlessDefault) {
+  using nlohmann::json;
+  const auto compiled = compiled_config_json();
+  std::vector<std::pair<std::string, json>> changes = {
+      {"/security/csp", "default-src 'self'"},
+      {"/security/devCsp", "default-src 'self'"},
+      {"/security/freezePrototype", true},
+      {"/security/keepLocalPagePolicies", true},
+      {"/security/headers", {{"Cross-Origin-Opener-Policy", "same-origin"}}},
+      {"/security/assetProtocol/enable", true},
+      {"/security/assetProtocol/scope", {"$HOME/**"}},
+      {"/mainBinaryName", "talmire"},
+      {"/schema", "schema.json"},
+      {"/app/macOSPrivateApi", true},
+      {"/app/registerLinuxAppId", true},
+      {"/app/trayIcon", {{"iconPath", "icons/128x128.png"}}},
+      {"/app/directories", {{"data", "/tmp"}}},
+      {"/packaging/homepage", "https://talmire.example"},
+      {"/packaging/resources", {"assets/"}},
+      {"/packaging/macOS", {{"minimumSystemVersion", "12.0"}}},
+      {"/build/frontend", "dist"},
+      {"/build/beforeBuildCommand", "make"},
+      {"/build/watchFolders", {"src"}},
+      {"/plugins", {{"updater", json::object()}}},
+  };
+  const std::set<std::string> honoured = {
+      "label",     "create",      "url",      "title",      "width",     "height",
+      "minWidth",  "minHeight",   "resizable", "closable",  "fullscreen", "maximized",
+      "visible",   "decorations", "devtools", "userAgent", "dragDropEnabled",
+      "javascriptDisabled"};
+  for (const auto& [key, value] : compiled["app"]["windows"][0].items()) {
+    if (honoured.contains(key)) continue;
+    const json changed = value.is_boolean() ? json(!value.get<bool>())
+                         : value.is_string() ? json("Other")
+                                             : json(true);
+    changes.emplace_back("/app/windows/0/" + key, changed);
+  }
+  EXPECT_EQ(changes.size(), 20u + 45u);
+  for (const auto& [pointer, value] : changes) {
+    auto config = compiled;
+    config[json::json_pointer(pointer)] = value;
+    const auto context = context_with_config(config);
+    ASSERT_FALSE(context) << pointer;
+    EXPECT_NE(context.error().description.find(": not supported by this client"),
+              std::string::npos)
+        << pointer << ": " << context.error().description;
+  }
 }
 
 TEST(CompiledContext, Fields) {
   const auto context = compiled_context();
-  EXPECT_TRUE(context.local_assets.empty());
   EXPECT_FALSE(context.app_icon);
   ASSERT_NE(context.access_table, nullptr);
   EXPECT_EQ(context.access_table->allowed().size(), 3u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "shell/context/app_config_reader.hpp"
@@ -21,6 +22,9 @@ struct Fault {
   std::function<void(json&)> change;
   const char* message;  // part of the error's description
 };
+
+// Names the case in test listings and failures instead of its raw bytes.
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.what; }
 
 class ConfigFault : public ::testing::TestWithParam<Fault> {};
 
@@ -56,8 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
               "app.windows[0].width: expected a number, found a string"},
         Fault{"flag as number", [](json& c) { window(c)["devtools"] = 0; },
               "app.windows[0].devtools: expected a boolean or null, found a number"},
-        Fault{"unknown theme", [](json& c) { window(c)["theme"] = "Sepia"; },
-              "app.windows[0].theme: \"Sepia\" is not one of"},
+        Fault{"unknown bridge pattern", [](json& c) { c["security"]["pattern"] = "isolation"; },
+              "security.pattern: \"isolation\" is not one of"},
+        Fault{"unhonoured setting", [](json& c) { window(c)["center"] = true; },
+              "app.windows[0].center: not supported by this client; leave it at false"},
+        Fault{"missing start address", [](json& c) { window(c).erase("url"); },
+              "app.windows[0].url: missing; local pages are not served"},
         Fault{"windows not a list", [](json& c) { c["app"]["windows"] = json::object(); },
               "app.windows: expected an array"},
         Fault{"section not an object", [](json& c) { c["build"] = 1; },
@@ -97,14 +105,13 @@ TEST(ConfigReader, TextThatIsNotJsonNamesLineAndColumn) {
 TEST(ConfigReader, OmittedWindowSettingsTakeTheDefaults) {
   const auto config = shell::context::read_app_config(json::parse(R"({
     "productName": "X", "version": "1.0.0", "identifier": "org.example.x",
-    "app": {"windows": [{}]}, "security": {}
+    "app": {"windows": [{"url": "https://play.example/play/"}]}, "security": {}
   })"));
   ASSERT_TRUE(config) << config.error().description;
   ASSERT_EQ(config->windows.size(), 1u);
   const auto& w = config->windows[0];
   EXPECT_EQ(w.label, "main");
   EXPECT_TRUE(w.create);
-  EXPECT_EQ(w.url, "appshell://localhost/index.html");
   EXPECT_EQ(w.width, 800);
   EXPECT_EQ(w.height, 600);
   EXPECT_FALSE(w.min_width);
@@ -112,7 +119,6 @@ TEST(ConfigReader, OmittedWindowSettingsTakeTheDefaults) {
   EXPECT_TRUE(config->with_global_script_library);
   EXPECT_EQ(config->security.pattern, "brownfield");
   EXPECT_TRUE(config->packaging.icons.empty());
-  EXPECT_TRUE(config->plugins.empty());
 }
 
 TEST(ConfigReader, WindowAddresses) {
@@ -123,8 +129,8 @@ TEST(ConfigReader, WindowAddresses) {
   const Case cases[] = {
       {"https://play.example/play/?a=1&b=2", "https://play.example/play/?a=1&b=2"},
       {"https://play.example:8443/play/", "https://play.example:8443/play/"},
-      {"index.html", "appshell://localhost/index.html"},
-      {"/pages/start.html", "appshell://localhost/pages/start.html"},
+      {"index.html", nullptr},  // local pages are not served
+      {"/pages/start.html", nullptr},
       {"https://play.example/pl ay/", nullptr},
       {"https://[::1/", nullptr},
       {"//play.example/play/", nullptr},

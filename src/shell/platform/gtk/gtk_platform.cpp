@@ -4,7 +4,6 @@
 #include <string>
 
 #include "shell/platform/gtk/game_trust.hpp"
-#include "shell/platform/gtk/local_scheme.hpp"
 #include "shell/platform/gtk/signal.hpp"
 #include "shell/platform/gtk/web_view_factory.hpp"
 #include "shell/platform/gtk/window_icon.hpp"
@@ -62,11 +61,6 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
   icon_ = icon_texture(context.default_window_icon);
 
   web_context_ = adopt(webkit_web_context_new());
-  register_local_scheme(web_context_.get(),
-                        [this](std::string_view path) -> std::optional<LocalResponse> {
-                          if (host_ == nullptr) return std::nullopt;
-                          return host_->on_local_request(path);
-                        });
 
   session_ = webkit_network_session_get_default();
   if (auto trusted = trust_certificate_for_game_host(session_, build_settings::kGameHost,
