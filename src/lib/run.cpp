@@ -1,24 +1,39 @@
 #include "lib/run.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "lib/generated_context.hpp"
 #include "model_pack/commands.hpp"
 #include "shell/app/builder.hpp"
-#include "shell/app/fatal_report.hpp"
 #include "shell/context/context_thread.hpp"
+#include "shell/core/fatal_report.hpp"
 
 namespace talmire {
 
+// The one place that ends the process (besides a fault of the compiled pack).
 void run() {
   auto builder = shell::Builder::default_builder();
   builder.command_handler(&model_pack::handle_command);
 
-  auto context = shell::context::create_context_on_thread(&generate_context);
+  auto context = shell::context::run_on_context_thread(&generate_context);
+  if (!context) {
+    const std::string report = shell::context::context_failure_report(context.error());
+    std::fwrite(report.data(), 1, report.size(), stderr);
+    std::fflush(stderr);
+    std::exit(shell::kFatalExitStatus);
+  }
 
-  auto app = std::move(builder).build(std::move(context));
-  if (!app) shell::fail_startup("TALMIRE could not start: " + app.error().description);
+  auto app = std::move(builder).build(std::move(*context));
+  if (!app) {
+    shell::report_fatal("main", "TALMIRE could not start: " + app.error().description);
+    std::exit(shell::kFatalExitStatus);
+  }
 
   // The program's run-event callback does nothing, so no exit is ever prevented.
-  shell::Application::run(std::move(*app), [](shell::RunEvent& /*event*/) {});
+  const int status = (*app)->run_to_end([](shell::RunEvent& /*event*/) {});
+  app->reset();
+  std::exit(status);
 }
 
 }  // namespace talmire

@@ -2,9 +2,9 @@
 
 namespace talmire {
 
-// Starts the application and hands the main thread to the event loop; the
-// process ends inside the loop or at a start-up failure, so this does not
-// return in practice.
-void run();
+// Starts the application and hands the main thread to the event loop, then
+// ends the process: with the loop's status, or with status 101 after a
+// start-up failure.
+[[noreturn]] void run();
 
 }  // namespace talmire

@@ -1,10 +1,10 @@
 #include "shell/app/application.hpp"
 
-#include <cstdlib>
+#include <cstdio>
 #include <utility>
 
 #include "shell/acl/builtin_groups.hpp"
-#include "shell/app/fatal_report.hpp"
+#include "shell/core/fatal_report.hpp"
 
 namespace talmire::shell {
 
@@ -13,24 +13,28 @@ Application::Application(Key /*key*/, AppContext context, std::unique_ptr<Platfo
     : context_(std::move(context)),
       platform_(std::move(platform)),
       setup_(std::move(setup)),
-      exit_requester_(*platform_, [this](int code) { offer_exit(code); }),
+      exit_requester_(
+          *platform_, [this](int code) { offer_exit(code); },
+          [this](int code) { end_at_once(code); }),
       dispatcher_(context_.access_table, context_.invoke_key, std::move(handler), exit_requester_) {
 }
 
 Application::~Application() = default;
 
-void Application::run(std::unique_ptr<Application> app, RunEventCallback callback) {
-  const int status = app->run_to_end(std::move(callback));
-  app.reset();
-  std::exit(status);
-}
-
 int Application::run_to_end(RunEventCallback callback) {
   callback_ = std::move(callback);
   const int status = platform_->run(*this);
-  if (setup_failed_) return kStartupFailureStatus;
+  if (setup_failed_) return kFatalExitStatus;
+  if (status_at_once_) return *status_at_once_;
   deliver(ExitEvent{});
   return status;
+}
+
+void Application::end_at_once(int code) {
+  std::fputs("the exit request could not reach the event loop; ending at once\n", stderr);
+  std::fflush(stderr);
+  if (!status_at_once_) status_at_once_ = code;
+  platform_->end_loop(code);
 }
 
 std::expected<void, Error> Application::register_plugin(std::string_view name) {
@@ -75,7 +79,7 @@ void Application::on_ready() {
 void Application::fail_setup(const Error& error) {
   report_fatal("main", "Failed to setup app: " + error.description);
   setup_failed_ = true;
-  platform_->end_loop(kStartupFailureStatus);
+  platform_->end_loop(kFatalExitStatus);
 }
 
 void Application::on_window_destroyed(std::string_view label) {

@@ -38,11 +38,9 @@ class Application final : public PlatformHost {
   Application& operator=(const Application&) = delete;
   ~Application() override;
 
-  // Runs the loop with `callback`, then sends it the exit event, releases the
-  // application and ends the process with the loop's status.
-  [[noreturn]] static void run(std::unique_ptr<Application> app, RunEventCallback callback);
-  // Runs the loop and sends the exit event; returns the process status
-  // (101 after a failure at the ready event, which sends no exit event).
+  // Runs the loop with `callback` and sends it the exit event; returns the
+  // process status. No exit event follows a failure at the ready event
+  // (status 101) or an exit request that could not reach the loop (its code).
   int run_to_end(RunEventCallback callback);
 
   [[nodiscard]] const AppContext& context() const noexcept { return context_; }
@@ -66,6 +64,9 @@ class Application final : public PlatformHost {
   void offer_exit(std::optional<int> code);
   void deliver(RunEvent event);
   void fail_setup(const Error& error);
+  // The exit request could not be posted: the loop winds down without
+  // offering the exit, and run_to_end() returns `code`.
+  void end_at_once(int code);
 
   AppContext context_;
   std::unique_ptr<Platform> platform_;
@@ -77,6 +78,7 @@ class Application final : public PlatformHost {
   std::set<std::string, std::less<>> windows_;
   RunEventCallback callback_;
   bool setup_failed_ = false;
+  std::optional<int> status_at_once_;
 };
 
 }  // namespace talmire::shell

@@ -2,14 +2,12 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 
-#include "shell/app/fatal_report.hpp"
+#include "shell/core/fatal_report.hpp"
 
 namespace talmire::shell::context {
 namespace {
@@ -87,16 +85,12 @@ std::expected<AppContext, ContextThreadFailure> run_on_context_thread(
   return std::move(*context);
 }
 
-AppContext create_context_on_thread(ContextFactory factory, const ContextThreadOptions& options) {
-  auto context = run_on_context_thread(std::move(factory), options);
-  if (context) return std::move(*context);
-  if (const auto* start = std::get_if<ThreadStartFailed>(&context.error())) {
-    fail_startup(std::string("unable to create thread with 8MiB stack: ") +
-                 std::strerror(start->error));
+std::string context_failure_report(const ContextThreadFailure& failure) {
+  if (const auto* start = std::get_if<ThreadStartFailed>(&failure)) {
+    return fatal_report_line("main", std::string("unable to create thread with 8MiB stack: ") +
+                                         std::strerror(start->error));
   }
-  std::fputs("the generated application context failed during creation\n", stderr);
-  std::fflush(stderr);
-  std::exit(kStartupFailureStatus);
+  return "the generated application context failed during creation\n";
 }
 
 }  // namespace talmire::shell::context

@@ -38,10 +38,10 @@ using ContextThreadFailure = std::variant<ThreadStartFailed, CreationFailed>;
 [[nodiscard]] std::expected<AppContext, ContextThreadFailure> run_on_context_thread(
     ContextFactory factory, const ContextThreadOptions& options = {});
 
-// The start-up step: the context, or the process ends with status 101 after
-// "unable to create thread with 8MiB stack: <reason>" (the thread could not
-// start) or after the thread's report and one line of the main thread.
-[[nodiscard]] AppContext create_context_on_thread(ContextFactory factory,
-                                                  const ContextThreadOptions& options = {});
+// What the main thread writes to standard error before the process ends with
+// kFatalExitStatus: a fatal report "unable to create thread with 8MiB stack:
+// <reason>" when the thread could not start; one line after the thread's own
+// report when the creation failed.
+[[nodiscard]] std::string context_failure_report(const ContextThreadFailure& failure);
 
 }  // namespace talmire::shell::context

@@ -111,45 +111,20 @@ TEST(Ends, CallsOfOtherPagesAreRefused) {
   EXPECT_EQ(refused->value, "Command plugin:app|exit not allowed by ACL");
 }
 
-using EndsDeathTest = ::testing::Test;
-
-TEST_F(EndsDeathTest, ExitRequestThatCannotReachTheLoopEndsAtOnceWithItsCode) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        AppHarness harness;
-        Replies replies;
-        harness.fake().accept_posts = false;
-        harness.build();
-        harness.fake().script.push_back([&](shell::PlatformHost& host) {
-          host.on_call(harness.call("plugin:app|exit", "{\"code\":7}"), replies.responder());
-        });
-        static_cast<void>(harness.run());
-      },
-      ::testing::ExitedWithCode(7), "could not reach the event loop");
-}
-
-TEST_F(EndsDeathTest, RunEndsTheProcessWithTheLoopStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        auto fake = std::make_unique<test_support::FakePlatform>();
-        auto* raw = fake.get();
-        auto app =
-            shell::Builder::default_builder()
-                .platform([&fake] { return std::unique_ptr<shell::Platform>(std::move(fake)); })
-                .build(test_support::compiled_context());
-        if (!app) std::exit(99);
-        auto& context = (*app)->context();
-        raw->script.push_back([&](shell::PlatformHost& host) {
-          host.on_call(test_support::page_call(context, "plugin:app|exit", "{\"code\":3}"),
-                       shell::Responder([](shell::Reply) {}));
-        });
-        shell::Application::run(std::move(*app), [](shell::RunEvent& event) {
-          if (std::holds_alternative<shell::ExitEvent>(event)) std::fputs("exit event\n", stderr);
-        });
-      },
-      ::testing::ExitedWithCode(3), "exit event");
+TEST(Ends, ExitRequestThatCannotReachTheLoopEndsAtOnceWithItsCode) {
+  AppHarness harness;
+  Replies replies;
+  harness.fake().accept_posts = false;
+  harness.build();
+  harness.fake().script.push_back([&](shell::PlatformHost& host) {
+    host.on_call(harness.call("plugin:app|exit", "{\"code\":7}"), replies.responder());
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(harness.run(), 7);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not reach the event loop"),
+            std::string::npos);
+  // Neither an exit offer nor the exit event: the end comes at once.
+  EXPECT_EQ(harness.events, (Log{"ready"}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "app/app_harness.hpp"
 #include "shell/app/builtin_plugins.hpp"
-#include "shell/app/fatal_report.hpp"
+#include "shell/core/fatal_report.hpp"
 
 namespace talmire {
 namespace {

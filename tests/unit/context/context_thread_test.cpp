@@ -1,6 +1,7 @@
-// The context is created on a named thread with an 8 MiB stack; failures of
-// that step end the process with 101.
+// The context is created on a named thread with an 8 MiB stack; a failure of
+// that step is reported by the thread, then by the main thread.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -54,33 +55,33 @@ TEST(ContextThread, ReportsAThreadThatCannotStart) {
   EXPECT_NE(failed->error, 0);
 }
 
-using ContextThreadDeathTest = ::testing::Test;
+TEST(ContextThread, FailuresAreReportedWithTheirFixedTexts) {
+  const auto not_started = run_on_context_thread(
+      [] { return std::expected<AppContext, Error>(AppContext{}); },
+      ContextThreadOptions{.stack_size = std::size_t{1} << 62, .name = "too-big"});
+  ASSERT_FALSE(not_started);
+  EXPECT_THAT(context_failure_report(not_started.error()),
+              ::testing::MatchesRegex("fatal error in thread 'main': unable to create thread with "
+                                      "8MiB stack: [A-Z].*\n"));
 
-TEST_F(ContextThreadDeathTest, ThreadThatCannotStartEndsWith101) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(static_cast<void>(create_context_on_thread(
-                  [] { return std::expected<AppContext, Error>(AppContext{}); },
-                  ContextThreadOptions{.stack_size = std::size_t{1} << 62, .name = "too-big"})),
-              ::testing::ExitedWithCode(101), "unable to create thread with 8MiB stack: [A-Z]");
-}
-
-TEST_F(ContextThreadDeathTest, FailedCreationEndsWith101AfterBothReports) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(static_cast<void>(create_context_on_thread([] {
-                return std::expected<AppContext, Error>(std::unexpect, Error{"no luck"});
-              })),
-              ::testing::ExitedWithCode(101),
-              "fatal error in thread 'gen-app-context': no luck\n"
+  struct Case {
+    ContextFactory factory;
+    const char* thread_report;
+  };
+  Case cases[] = {
+      {[] { return std::expected<AppContext, Error>(std::unexpect, Error{"no luck"}); },
+       "fatal error in thread 'gen-app-context': no luck\n"},
+      {[]() -> std::expected<AppContext, Error> { throw std::runtime_error("thrown"); },
+       "fatal error in thread 'gen-app-context': thrown\n"},
+  };
+  for (auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    const auto failed = run_on_context_thread(std::move(c.factory));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.thread_report);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(context_failure_report(failed.error()),
               "the generated application context failed during creation\n");
-}
-
-TEST_F(ContextThreadDeathTest, ExceptionDuringCreationIsAFailedCreation) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      static_cast<void>(create_context_on_thread(
-          []() -> std::expected<AppContext, Error> { throw std::runtime_error("thrown"); })),
-      ::testing::ExitedWithCode(101),
-      "'gen-app-context': thrown\nthe generated application context failed during creation");
+  }
 }
 
 }  // namespace
