@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/json_text.hpp"
+
 namespace talmire::model_pack {
 namespace {
 
@@ -18,16 +20,6 @@ std::string location_of(std::string_view text, std::size_t offset) {
   const std::size_t column =
       line_start == std::string_view::npos ? offset + 1 : offset - line_start;
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-// The reader's own description, without its "[json.exception...] " tag.
-std::string describe(const nlohmann::json::exception& error) {
-  std::string_view what = error.what();
-  if (what.starts_with('[')) {
-    const auto end = what.find("] ");
-    if (end != std::string_view::npos) what.remove_prefix(end + 2);
-  }
-  return std::string(what);
 }
 
 // A fault in an entry's value, located at the entry's key.
@@ -45,7 +37,7 @@ std::expected<BlobIndex, std::string> parse_blob_index(std::string_view text) {
   try {
     document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(describe(error));
+    return std::unexpected(shell::json_fault_text(error));
   }
   if (!document.is_object()) {
     const auto first = text.find_first_not_of(" \t\r\n");

@@ -22,7 +22,7 @@
 #include "shell/url/page_address.hpp"
 #include "shell/url/url_pattern.hpp"
 
-namespace talmire::shell {
+namespace talmire::shell::acl {
 
 // One access-table entry: where a command may be called from.
 struct ResolvedEntry {
@@ -31,13 +31,11 @@ struct ResolvedEntry {
     url::UrlPattern rule;
   };
   std::variant<Local, Remote> context;
-  std::vector<acl::LabelPattern> windows;
-  std::vector<acl::LabelPattern> webviews;
+  std::vector<LabelPattern> windows;
+  std::vector<LabelPattern> webviews;
   std::optional<std::size_t> scope;  // index into the scope stores; none here
   std::string capability;            // identifier of the capability that granted it
 };
-
-namespace acl {
 
 // Where a call came from: one of the application's local pages, or a remote
 // page with its full address (nullopt when it could not be parsed: such an
@@ -95,5 +93,4 @@ class AccessTable {
 [[nodiscard]] std::expected<std::shared_ptr<const AccessTable>, Error> build_access_table(
     const nlohmann::json& capabilities, const nlohmann::json& own_permissions);
 
-}  // namespace acl
-}  // namespace talmire::shell
+}  // namespace talmire::shell::acl

@@ -4,6 +4,7 @@
 
 #include "shell/acl/access_table.hpp"
 #include "shell/context/app_config_reader.hpp"
+#include "shell/core/json_text.hpp"
 #include "shell/context/semver.hpp"
 #include "shell/ipc/invoke_key.hpp"
 #include "shell/page/page_library.hpp"
@@ -16,7 +17,7 @@ std::expected<nlohmann::json, Error> parse_json(std::string_view text, std::stri
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& error) {
     // The message carries the line and column of the fault.
-    return std::unexpected(Error{std::string(what) + ": " + error.what()});
+    return std::unexpected(Error{std::string(what) + ": " + json_fault_text(error)});
   }
 }
 

@@ -37,29 +37,6 @@ std::optional<std::string> convert(const nlohmann::json& value, nlohmann::json& 
   return std::nullopt;
 }
 
-std::string_view json_kind(const nlohmann::json& value) noexcept {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return "a boolean";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return "a number";
-    case nlohmann::json::value_t::string:
-      return "a string";
-    case nlohmann::json::value_t::array:
-      return "an array";
-    case nlohmann::json::value_t::object:
-      return "an object";
-    case nlohmann::json::value_t::binary:
-    case nlohmann::json::value_t::discarded:
-      break;
-  }
-  return "an unsupported value";
-}
-
 ObjectReader::ObjectReader(const nlohmann::json& value, std::string path) : path_(std::move(path)) {
   if (value.is_object()) {
     object_ = &value;

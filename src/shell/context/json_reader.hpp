@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/core/error.hpp"
+#include "shell/core/json_text.hpp"
 
 namespace talmire::shell::context {
 
@@ -35,9 +36,6 @@ std::optional<std::string> convert(const nlohmann::json& value, std::optional<T>
   out = std::move(inner);
   return std::nullopt;
 }
-
-// "a boolean", "a string", ... for messages.
-std::string_view json_kind(const nlohmann::json& value) noexcept;
 
 class ObjectReader {
  public:

@@ -74,17 +74,11 @@ class Responder {
   ByteAllocator allocator_;
 };
 
-// One entry of the access table that admitted a call; defined by the access
-// control layer, opaque to handlers.
-struct ResolvedEntry;
-
 // An admitted call as the program's command handler sees it.
 struct Invoke {
   std::string name;
   Payload payload;
   Responder responder;
-  // The access-table entries that admitted the call (unused by our handler).
-  std::vector<const ResolvedEntry*> acl;
 };
 
 // Returns true when it answered the call; false leaves the answer to the

@@ -94,7 +94,7 @@ TEST(Startup, DefaultBuilder) {
   EXPECT_FALSE(builder.has_menu());
   EXPECT_FALSE(builder.has_setup_hook());
   shell::Invoke invoke{
-      .name = "anything", .payload = nlohmann::json::object(), .responder = {}, .acl = {}};
+      .name = "anything", .payload = nlohmann::json::object(), .responder = {}};
   EXPECT_FALSE(builder.command_handler()(invoke));
 }
 

@@ -26,8 +26,7 @@ Outcome run(std::string name, shell::Payload payload) {
   Outcome outcome;
   Invoke invoke{std::move(name),
                 std::move(payload),
-                shell::Responder([&](Reply reply) { outcome.replies.push_back(std::move(reply)); }),
-                {}};
+                shell::Responder([&](Reply reply) { outcome.replies.push_back(std::move(reply)); })};
   outcome.handled = handle_command(invoke);
   return outcome;
 }

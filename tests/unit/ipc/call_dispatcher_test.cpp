@@ -24,7 +24,6 @@ class DispatchTest : public ::testing::Test {
   // Answers "echo" with the payload it received; declines everything else.
   bool handle(Invoke& invoke) {
     seen_.push_back(invoke.name);
-    entries_ = invoke.acl.size();
     if (invoke.name == "model_pack_index") {
       const auto* json = std::get_if<nlohmann::json>(&invoke.payload);
       invoke.responder.json(json ? json->dump() : "\"raw\"");
@@ -42,7 +41,6 @@ class DispatchTest : public ::testing::Test {
   RecordingExit exit_;
   CallDispatcher dispatcher_;
   std::vector<std::string> seen_;
-  std::size_t entries_ = 0;
 };
 
 TEST_F(DispatchTest, WrongKeyIsDroppedWithOneDiagnosticLine) {
@@ -107,10 +105,9 @@ TEST_F(DispatchTest, AdmittedPayloadThatDoesNotParseGetsTheReaderMessage) {
   EXPECT_TRUE(seen_.empty());
 }
 
-TEST_F(DispatchTest, HandlerGetsParsedPayloadAndEntries) {
+TEST_F(DispatchTest, HandlerGetsParsedPayload) {
   EXPECT_EQ(json_text(send(call("model_pack_index", R"({"b":[1,2]})"))), R"({"b":[1,2]})");
   EXPECT_EQ(seen_, std::vector<std::string>{"model_pack_index"});
-  EXPECT_EQ(entries_, 1U);
 }
 
 TEST_F(DispatchTest, RawPayloadIsMovedThrough) {
