@@ -44,16 +44,19 @@ constexpr std::array<Names, 18> kWindowCommands{
 constexpr std::array<Names, 5> kWindowDefault{"windows", "title", "is_visible", "is_maximized",
                                               "inner_size"};
 
+constexpr std::array<Names, 1> kExitParams{"code"};
+constexpr std::array<PageCommand, 1> kAppPageCommands{{{"exit", kExitParams, R"({"code":0})"}}};
+
 constexpr std::array<BuiltinGroup, 9> kGroups{{
-    {"app", kAppCommands, kAppDefault},
+    {"path", kPathCommands, kPathDefault},
     {"event", kEventCommands, kEventDefault},
+    {"window", kWindowCommands, kWindowDefault},
+    {"webview", kWebviewCommands, kWebviewDefault},
+    {"app", kAppCommands, kAppDefault, true, kAppPageCommands},
+    {"resources", kResourcesCommands, kResourcesDefault},
     {"image", kImageCommands, kImageDefault},
     {"menu", kMenuCommands, kMenuDefault},
-    {"path", kPathCommands, kPathDefault},
-    {"resources", kResourcesCommands, kResourcesDefault},
-    {"tray", kTrayCommands, kTrayDefault},
-    {"webview", kWebviewCommands, kWebviewDefault},
-    {"window", kWindowCommands, kWindowDefault},
+    {"tray", kTrayCommands, kTrayDefault, false},
 }};
 
 }  // namespace

@@ -43,7 +43,7 @@ std::expected<void, Error> Application::register_plugin(std::string_view name) {
       return std::unexpected(Error{"command group \"" + std::string(name) + "\" registered twice"});
     }
   }
-  if (name != "channel" && acl::find_builtin_group(name) == nullptr) {
+  if (name != acl::kChannelGroup && acl::find_builtin_group(name) == nullptr) {
     return std::unexpected(Error{"command group \"" + std::string(name) + "\" has no permissions"});
   }
   plugins_.emplace_back(name);

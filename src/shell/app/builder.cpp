@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/app/builtin_plugins.hpp"
+#include "shell/acl/builtin_groups.hpp"
 #include "shell/menu/about.hpp"
 #include "shell/menu/default_menu.hpp"
 
@@ -49,10 +49,14 @@ std::expected<std::unique_ptr<Application>, Error> Builder::build(AppContext con
   auto app =
       std::make_unique<Application>(Application::Key{}, std::move(context), std::move(platform),
                                     std::move(handler_), std::move(setup_));
-  for (const auto name : kBuiltinPlugins) {
-    if (auto registered = app->register_plugin(name); !registered) {
+  for (const auto& group : acl::builtin_groups()) {
+    if (!group.registered) continue;
+    if (auto registered = app->register_plugin(group.name); !registered) {
       return std::unexpected(registered.error());
     }
+  }
+  if (auto registered = app->register_plugin(acl::kChannelGroup); !registered) {
+    return std::unexpected(registered.error());
   }
 
   std::optional<menu::MenuBar> bar = std::move(menu_);

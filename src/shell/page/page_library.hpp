@@ -1,8 +1,17 @@
 #pragma once
+// The page-side script library (embedded JavaScript) as the shell adds it to
+// every page.
+
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace talmire::shell {
+
+// The page library's wrappers, from the built-in groups' page commands:
+// {group: {method: [command, positional parameter names, defaults]}}.
+[[nodiscard]] nlohmann::json page_command_table();
 
 // The page-side script library with `key` embedded, ready to be added to
 // the top frame of every page at document start.

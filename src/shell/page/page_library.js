@@ -56,112 +56,28 @@
     });
   }
 
-  // Wrappers of the built-in command groups. Each entry is
-  // [command name, positional parameter names]; the positional arguments
-  // become the named arguments of the call.
-  const groups = {
-    app: {
-      version: ['version', []],
-      name: ['name', []],
-      identifier: ['identifier', []],
-      show: ['app_show', []],
-      hide: ['app_hide', []],
-      defaultWindowIcon: ['default_window_icon', []],
-    },
-    event: {
-      listen: ['listen', ['event', 'target', 'handler']],
-      unlisten: ['unlisten', ['event', 'eventId']],
-      emit: ['emit', ['event', 'payload']],
-      emitTo: ['emit_to', ['target', 'event', 'payload']],
-    },
-    image: {
-      create: ['new', ['rgba', 'width', 'height']],
-      fromBytes: ['from_bytes', ['bytes']],
-      fromPath: ['from_path', ['path']],
-      rgba: ['rgba', ['rid']],
-      size: ['size', ['rid']],
-    },
-    menu: {
-      create: ['new', ['kind', 'options']],
-      append: ['append', ['rid', 'kind', 'items']],
-      prepend: ['prepend', ['rid', 'kind', 'items']],
-      insert: ['insert', ['rid', 'kind', 'items', 'position']],
-      remove: ['remove', ['rid', 'kind', 'item']],
-      items: ['items', ['rid', 'kind']],
-      popup: ['popup', ['rid', 'kind', 'window', 'at']],
-      setAsAppMenu: ['set_as_app_menu', ['rid']],
-      setAsWindowMenu: ['set_as_window_menu', ['rid', 'window']],
-    },
-    path: {
-      resolveDirectory: ['resolve_directory', ['directory', 'path']],
-      resolve: ['resolve', ['paths']],
-      normalize: ['normalize', ['path']],
-      join: ['join', ['paths']],
-      dirname: ['dirname', ['path']],
-      extname: ['extname', ['path']],
-      basename: ['basename', ['path', 'ext']],
-      isAbsolute: ['is_absolute', ['path']],
-    },
-    resources: {
-      close: ['close', ['rid']],
-    },
-    tray: {
-      create: ['new', ['options']],
-      setIcon: ['set_icon', ['rid', 'icon']],
-      setMenu: ['set_menu', ['rid', 'menu']],
-      setTooltip: ['set_tooltip', ['rid', 'tooltip']],
-      setTitle: ['set_title', ['rid', 'title']],
-      setVisible: ['set_visible', ['rid', 'visible']],
-    },
-    webview: {
-      getAll: ['get_all_webviews', []],
-      create: ['create_webview', ['windowLabel', 'label', 'url', 'options']],
-      close: ['webview_close', ['label']],
-      show: ['webview_show', ['label']],
-      hide: ['webview_hide', ['label']],
-      setFocus: ['set_webview_focus', ['label']],
-      setZoom: ['set_webview_zoom', ['label', 'value']],
-      reparent: ['reparent', ['label', 'window']],
-      print: ['print', ['label']],
-    },
-    window: {
-      getAll: ['get_all_windows', []],
-      create: ['create', ['options']],
-      close: ['close', ['label']],
-      destroy: ['destroy', ['label']],
-      show: ['show', ['label']],
-      hide: ['hide', ['label']],
-      minimize: ['minimize', ['label']],
-      maximize: ['maximize', ['label']],
-      unmaximize: ['unmaximize', ['label']],
-      setFocus: ['set_focus', ['label']],
-      setTitle: ['set_title', ['label', 'value']],
-      setSize: ['set_size', ['label', 'value']],
-      setFullscreen: ['set_fullscreen', ['label', 'value']],
-      title: ['title', ['label']],
-      isVisible: ['is_visible', ['label']],
-    },
-  };
+  // Wrappers of the commands the shell answers, made from its list of
+  // built-in groups: {group: {method: [command, positional parameter names,
+  // defaults]}}. The positional arguments become the named arguments of the
+  // call; those left out take their defaults.
+  const groups = __TALMIRE_PAGE_COMMANDS__;
 
   const api = { invoke };
   for (const [group, commands] of entries(groups)) {
     const wrappers = {};
-    for (const [method, [command, params]] of entries(commands)) {
+    for (const [method, [command, params, defaults]] of entries(commands)) {
       const name = `plugin:${group}|${command}`;
       wrappers[method] = (...values) => {
-        const args = {};
+        const args = { ...defaults };
         for (let index = 0; index < params.length; index += 1) {
           if (values[index] !== undefined) args[params[index]] = values[index];
         }
         return invoke(name, args);
       };
     }
-    api[group] = wrappers;
+    api[group] = freeze(wrappers);
   }
-  // The status defaults to 0 when the caller gives none.
-  api.app.exit = (code) => invoke('plugin:app|exit', { code: code === undefined ? 0 : code });
 
-  for (const group of Object.keys(groups)) freeze(api[group]);
   defineProperty(global, GLOBAL, {
     value: freeze(api),
     writable: false,

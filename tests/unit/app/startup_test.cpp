@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/app_harness.hpp"
-#include "shell/app/builtin_plugins.hpp"
 #include "shell/core/fatal_report.hpp"
 
 namespace talmire {

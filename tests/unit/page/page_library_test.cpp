@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "shell/acl/builtin_groups.hpp"
+#include "shell/ipc/builtin_commands.hpp"
+#include "shell/ipc/call_dispatcher.hpp"
 #include "shell/page/page_library.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
 
@@ -37,6 +41,30 @@ TEST(PageLibrary, KeyTextCannotLeaveItsLiteral) {
 TEST(PageLibrary, UsesTheExtensionsTransportName) {
   const std::string script = page_library_script("k");
   EXPECT_NE(script.find(std::string("'") + gtk::wire::kTransportName + "'"), std::string::npos);
+}
+
+// The wrappers come from the one list of built-in groups, and every command
+// they name is one the shell answers: no wrapper leads to "not found".
+TEST(PageLibrary, WrappersAreTheCommandsTheShellAnswers) {
+  const auto table = page_command_table();
+  EXPECT_EQ(table, nlohmann::json::parse(R"({"app": {"exit": ["exit", ["code"], {"code": 0}]}})"));
+  EXPECT_NE(page_library_script("k").find("const groups = " + table.dump() + ";"),
+            std::string::npos);
+
+  struct NoExit final : ipc::ExitRequester {
+    void request_exit(int /*code*/) override {}
+  } exit;
+  for (const auto& [group, wrappers] : table.items()) {
+    for (const auto& [method, wrapper] : wrappers.items()) {
+      const auto command = wrapper[0].get<std::string>();
+      const auto* listed = acl::find_builtin_group(group);
+      ASSERT_NE(listed, nullptr) << group;
+      EXPECT_NE(std::ranges::find(listed->commands, command), listed->commands.end()) << command;
+      Responder responder([](Reply /*reply*/) {});
+      EXPECT_TRUE(ipc::run_builtin_command(group, command, Payload{wrapper[2]}, responder, exit))
+          << group << "|" << command;
+    }
+  }
 }
 
 }  // namespace
