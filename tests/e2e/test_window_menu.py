@@ -27,7 +27,16 @@ class MenuBar(harness.SessionTest):
     def window_state(self):
         return self.session.xprop(self.window, "_NET_WM_STATE")
 
-    def test_2_copy_and_paste_go_to_the_focused_web_view(self):
+    def setUp(self):
+        # Every test starts from the window shown, focused and not in full
+        # screen, whatever ran before it.
+        self.session.focus(self.window)
+        harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.window_state(), "the window to show")
+        if "_NET_WM_STATE_FULLSCREEN" in self.window_state():
+            self.session.key(self.window, "F11")
+            harness.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" not in self.window_state(), "full screen to end")
+
+    def test_copy_and_paste_go_to_the_focused_web_view(self):
         s = self.session
         s.focus(self.window)
         # The page selected the source field's text at load.
@@ -38,7 +47,7 @@ class MenuBar(harness.SessionTest):
         pasted = s.wait_report("pasted", where=lambda r: r["value"] == "copied through the Edit menu")
         self.assertEqual(pasted["value"], "copied through the Edit menu")
 
-    def test_3_full_screen_toggles(self):
+    def test_full_screen_toggles(self):
         s = self.session
         s.focus(self.window)
         s.key(self.window, "F11")
@@ -47,7 +56,7 @@ class MenuBar(harness.SessionTest):
         s.key(self.window, "F11")
         harness.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" not in self.window_state(), "full screen to end")
 
-    def test_9_about_shows_name_and_version(self):
+    def test_about_shows_name_and_version(self):
         s = self.session
         s.focus(self.window)
         # F10 opens the menu bar on its first menu with About selected.
@@ -71,7 +80,7 @@ class MenuBar(harness.SessionTest):
         s.key(about, "Escape")
         harness.wait_until(lambda: not s.find_windows(ABOUT_TITLE, self.client.pid), "the About dialog to close")
 
-    def test_4_minimize_and_hide_minimize(self):
+    def test_minimize_and_hide_minimize(self):
         s = self.session
         for keys in ("ctrl+m", "ctrl+h"):
             with self.subTest(keys=keys):

@@ -1,5 +1,7 @@
 """The main window as the user first sees it: start address, title, size,
-minimum size, icon, placement and no inspector. One client run, checks in order."""
+minimum size, icon, placement and no inspector; then what the user can do to
+it. The first class only looks at one client run; each test of the second
+class acts on a client of its own, so no test depends on another's order."""
 
 import re
 import sys
@@ -23,25 +25,25 @@ class MainWindowShape(harness.SessionTest):
         cls.window = cls.session.wait_window(cls.client)
         cls.load = cls.session.wait_report("load", timeout=harness.START_DEADLINE)
 
-    def test_1_first_request_is_the_play_page_with_the_desktop_query(self):
+    def test_first_request_is_the_play_page_with_the_desktop_query(self):
         first = self.session.requests()[0]
         self.assertEqual(first["method"], "GET")
         self.assertEqual(first["path"], "/play/?client=desktop&client_version=0.3.0&model_pack=1")
 
-    def test_1_engine_user_agent(self):
+    def test_engine_user_agent(self):
         ua = self.load["ua"]
         self.assertIn("AppleWebKit/", ua)
         self.assertNotIn("TALMIRE", ua)
 
-    def test_2_title(self):
+    def test_title(self):
         out = self.session.xprop(self.window, "_NET_WM_NAME", "WM_NAME")
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "TALMIRE"', out)
 
-    def test_2_inner_size_is_the_page_viewport(self):
+    def test_inner_size_is_the_page_viewport(self):
         self.assertEqual((self.load["w"], self.load["h"]), ("1440", "960"))
         self.assertEqual(self.load["dpr"], "1")
 
-    def test_2_no_position_asked_for_and_a_minimum_given(self):
+    def test_no_position_asked_for_and_a_minimum_given(self):
         hints = self.session.xprop(self.window, "WM_NORMAL_HINTS")
         self.assertNotIn("specified location", hints)
         self.assertNotIn("maximum size", hints)
@@ -51,23 +53,11 @@ class MainWindowShape(harness.SessionTest):
         menu_bar = height - 960
         self.assertEqual((int(m.group(1)), int(m.group(2))), (1024, 720 + menu_bar))
 
-    def test_2_default_window_icon(self):
+    def test_default_window_icon(self):
         out = self.session.xprop(self.window, "_NET_WM_ICON")
         self.assertIn("Icon (128 x 128)", out)
 
-    def test_3_minimum_size_holds_and_growing_is_free(self):
-        s = self.session
-        resizes = len(s.reports("resize"))
-        s.xdotool("windowsize", self.window, 600, 400)
-        shrunk = s.wait_report("resize", after=resizes)
-        self.assertEqual((shrunk["w"], shrunk["h"]), ("1024", "720"))
-        resizes = len(s.reports("resize"))
-        _, _, _, height = s.geometry(self.window)
-        s.xdotool("windowsize", self.window, 1800, 1100)
-        grown = s.wait_report("resize", where=lambda r: r["w"] == "1800", after=resizes)
-        self.assertEqual(int(grown["h"]), 1100 - (height - 720))
-
-    def test_4_inspector_cannot_be_opened(self):
+    def test_inspector_cannot_be_opened(self):
         s = self.session
         s.focus(self.window)
         keys = len(s.reports("key"))
@@ -84,12 +74,42 @@ class MainWindowShape(harness.SessionTest):
         self.assertEqual(len(mine), 1, windows)
         self.assertEqual(s.find_windows(".*Inspector.*"), [])
 
-    def test_5_ctrl_q_ends_with_status_0(self):
+
+class MainWindowActions(harness.SessionTest):
+    """One display and server; a fresh client for each test."""
+
+    @classmethod
+    def open_session(cls):
+        return harness.Session(window_manager=True, play_page=PROBE)
+
+    def start(self):
+        loads = len(self.session.reports("load"))
+        self.client = self.session.launch()
+        self.addCleanup(self.client.kill)
+        self.window = self.session.wait_window(self.client)
+        self.session.wait_report("load", after=loads, timeout=harness.START_DEADLINE)
+
+    def test_minimum_size_holds_and_growing_is_free(self):
         s = self.session
+        self.start()
+        resizes = len(s.reports("resize"))
+        s.xdotool("windowsize", self.window, 600, 400)
+        shrunk = s.wait_report("resize", after=resizes)
+        self.assertEqual((shrunk["w"], shrunk["h"]), ("1024", "720"))
+        resizes = len(s.reports("resize"))
+        _, _, _, height = s.geometry(self.window)
+        s.xdotool("windowsize", self.window, 1800, 1100)
+        grown = s.wait_report("resize", where=lambda r: r["w"] == "1800", after=resizes)
+        self.assertEqual(int(grown["h"]), 1100 - (height - 720))
+
+    def test_ctrl_q_ends_with_status_0(self):
+        s = self.session
+        self.start()
         s.focus(self.window)
         s.key(self.window, "ctrl+q")
         self.assertEqual(self.client.wait_exit(), 0)
         self.assertEqual(s.find_windows(harness.TITLE), [])
+
 
 
 if __name__ == "__main__":
