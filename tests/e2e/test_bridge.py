@@ -109,7 +109,10 @@ class PageBridge(harness.SessionTest):
         self.assertEqual(self.step("main")["library"], {
             "type": "object",
             "frozen": True,
-            "groups": ["app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"],
+            # Wrappers only for what the shell answers.
+            "groups": ["app"],
+            "members": ["app", "invoke"],
+            "app": ["exit"],
             "transportLeft": "undefined",
             "replaceable": False,
         })
@@ -163,11 +166,6 @@ class PageBridge(harness.SessionTest):
         names = ["Model_pack_read", "MODEL_PACK_INDEX", "no_such_command", "plugin:event|listen",
                  "plugin:window|close", "plugin:app|exit ", "plugin:App|exit"]
         self.assert_outcomes(main["refused"], {name: ("error", refused(name)) for name in names})
-        self.assert_outcomes(main["refusedWrappers"], {
-            "window.close": ("error", refused("plugin:window|close")),
-            "event.listen": ("error", refused("plugin:event|listen")),
-            "app.version": ("error", refused("plugin:app|version")),
-        })
 
     def test_calls_are_capped_far_above_any_real_call(self):
         self.assert_outcomes(self.reports["main"]["sizes"], {

@@ -38,11 +38,15 @@ class MenuBar(harness.SessionTest):
 
     def test_copy_and_paste_go_to_the_focused_web_view(self):
         s = self.session
-        s.focus(self.window)
-        # The page selected the source field's text at load.
+        # Into the source field with a click (whatever held the focus
+        # before), then select its text with the keyboard.
+        _, _, _, height = s.geometry(self.window)
+        s.xdotool("mousemove", "--window", self.window, 60, height - 960 + 35, "click", "1")
+        s.key(self.window, "ctrl+a")
         s.key(self.window, "ctrl+c")
+        focused = len(s.reports("focus"))
         s.key(self.window, "Tab")
-        s.wait_report("focus")
+        s.wait_report("focus", where=lambda r: r["id"] == "target", after=focused)
         s.key(self.window, "ctrl+v")
         pasted = s.wait_report("pasted", where=lambda r: r["value"] == "copied through the Edit menu")
         self.assertEqual(pasted["value"], "copied through the Edit menu")
