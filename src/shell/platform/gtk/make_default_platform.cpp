@@ -1,7 +1,6 @@
-#include "shell/app/platform.hpp"
-
 #include <utility>
 
+#include "shell/app/platform.hpp"
 #include "shell/platform/gtk/gtk_platform.hpp"
 
 namespace talmire::shell {
