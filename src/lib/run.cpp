@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "lib/generated_context.hpp"
 #include "model_pack/commands.hpp"
 #include "shell/app/builder.hpp"
 #include "shell/context/context_thread.hpp"
 #include "shell/core/fatal_report.hpp"
+#include "talmire/build_settings.hpp"
 
 namespace talmire {
 
@@ -15,6 +17,9 @@ namespace talmire {
 void run() {
   auto builder = shell::Builder::default_builder();
   builder.command_handler(&model_pack::handle_command);
+  builder.platform_options(
+      {.game_host = std::string(build_settings::kGameHost),
+       .trusted_certificate_pem = std::string(build_settings::kDevTrustedCertPem)});
 
   auto context = shell::context::run_on_context_thread(&generate_context);
   if (!context) {

@@ -27,9 +27,9 @@
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace {
 
@@ -104,19 +104,19 @@ void check_answers(const gtk::ReplyParts& parts, std::size_t calls, std::size_t 
     __builtin_trap();
   }
   const int fd_count = parts.fds ? g_unix_fd_list_get_length(parts.fds.get()) : 0;
-  gtk::bridge::VariantPtr fd_index(g_variant_get_child_value(parts.params.get(), 1));
+  gtk::GVariantPtr fd_index(g_variant_get_child_value(parts.params.get(), 1));
   const std::int32_t arena_fd = g_variant_get_int32(fd_index.get());
   if (arena_fd >= fd_count) __builtin_trap();
-  gtk::bridge::VariantPtr entries(g_variant_get_child_value(parts.params.get(), 2));
+  gtk::GVariantPtr entries(g_variant_get_child_value(parts.params.get(), 2));
   if (g_variant_n_children(entries.get()) != calls) __builtin_trap();
   for (gsize i = 0; i < calls; ++i) {
     guchar kind = 0;
     GVariant* data = nullptr;
     guint64 a = 0;
     guint64 b = 0;
-    gtk::bridge::VariantPtr entry(g_variant_get_child_value(entries.get(), i));
+    gtk::GVariantPtr entry(g_variant_get_child_value(entries.get(), i));
     g_variant_get(entry.get(), "(y@aytt)", &kind, &data, &a, &b);
-    const gtk::bridge::VariantPtr owned(data);
+    const gtk::GVariantPtr owned(data);
     switch (static_cast<ReplyKind>(kind)) {
       case ReplyKind::raw_arena:
         if (a > arena_size || b > arena_size - a) __builtin_trap();
@@ -161,9 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     message = g_variant_new_from_bytes(G_VARIANT_TYPE(gtk::wire::kCallsType), bytes, FALSE);
     g_bytes_unref(bytes);
   }
-  const gtk::bridge::VariantPtr params(g_variant_ref_sink(message));
-  const gsize calls = g_variant_n_children(
-      gtk::bridge::VariantPtr(g_variant_get_child_value(params.get(), 3)).get());
+  const gtk::GVariantPtr params(g_variant_ref_sink(message));
+  const gsize calls =
+      g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 3)).get());
 
   int sent = 0;
   const gtk::CallOrigin origin{"main", "main", std::string(kPage)};

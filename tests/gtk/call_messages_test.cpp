@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "object_leaks.hpp"
 #include "shell/platform/gtk/bridge/call_batch.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
 using bridge::byte_array;
-using bridge::VariantPtr;
 
 struct SentCall {
   std::string name;
@@ -30,9 +30,9 @@ struct SentCall {
   wire::PayloadKind kind = wire::PayloadKind::json;
 };
 
-VariantPtr calls_message(std::uint64_t token, std::uint64_t arena_id,
-                         const std::vector<std::uint64_t>& releases,
-                         const std::vector<SentCall>& calls) {
+GVariantPtr calls_message(std::uint64_t token, std::uint64_t arena_id,
+                          const std::vector<std::uint64_t>& releases,
+                          const std::vector<SentCall>& calls) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(ayayayyay)"));
   for (const auto& call : calls) {
@@ -42,8 +42,8 @@ VariantPtr calls_message(std::uint64_t token, std::uint64_t arena_id,
   }
   GVariant* released = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, releases.data(),
                                                  releases.size(), sizeof(std::uint64_t));
-  return VariantPtr(g_variant_ref_sink(g_variant_new("(tt@at@a(ayayayyay))", token, arena_id,
-                                                     released, g_variant_builder_end(&list))));
+  return GVariantPtr(g_variant_ref_sink(g_variant_new("(tt@at@a(ayayayyay))", token, arena_id,
+                                                      released, g_variant_builder_end(&list))));
 }
 
 struct Answer {
@@ -56,7 +56,7 @@ struct Answers {
   std::uint64_t arena_id = 0;
   std::int32_t arena_fd = -1;
   std::vector<Answer> entries;
-  bridge::GObjectPtr<GUnixFDList> fds;
+  GObjectPtr<GUnixFDList> fds;
 };
 
 Answers decode(ReplyParts parts) {
@@ -77,6 +77,7 @@ Answers decode(ReplyParts parts) {
   }
   g_variant_iter_free(iter);
   answers.fds = std::move(parts.fds);
+  if (answers.fds) test_support::watch_object(answers.fds.get());
   return answers;
 }
 
@@ -117,7 +118,10 @@ struct Host {
   }
 };
 
-TEST(CallMessages, EveryCallOfABatchGetsItsOwnAnswerInOrder) {
+// The descriptor lists the host hands out must not outlive the test.
+using CallMessages = test_support::GObjectTest;
+
+TEST_F(CallMessages, EveryCallOfABatchGetsItsOwnAnswerInOrder) {
   Host host;
   const auto answers =
       host.send(1, 0, {{"json"}, {"error:nope"}, {"drop"}, {"raw:10"}, {"raw:5000"}, {"raw:0"}});
@@ -148,7 +152,7 @@ TEST(CallMessages, EveryCallOfABatchGetsItsOwnAnswerInOrder) {
   EXPECT_FALSE(again.fds);
 }
 
-TEST(CallMessages, ReleasedSlotsComeBackAndANewPageGetsANewArena) {
+TEST_F(CallMessages, ReleasedSlotsComeBackAndANewPageGetsANewArena) {
   Host host;
   const auto first = host.send(1, 0, {{"raw:600000"}});
   const auto& arena = host.channel.arena();
@@ -173,7 +177,7 @@ TEST(CallMessages, ReleasedSlotsComeBackAndANewPageGetsANewArena) {
   (void)held;
 }
 
-TEST(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesInline) {
+TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesInline) {
   Host host;
   // 1 MiB arena: the first 600 kB fit, the next ones do not.
   const auto answers = host.send(1, 0, {{"raw:600000"}, {"raw:600000"}, {"raw:60000"}});
@@ -198,7 +202,7 @@ TEST(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesInli
   EXPECT_EQ(full.entries[3].bytes, std::string(40000, '\7'));
 }
 
-TEST(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
+TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
   Host host;
   const std::string with_nul("plugin:app|exit\0x", 17);
   const auto answers = host.send(1, 0, {{with_nul}, {"error:bad \xff\xfe byte"}});
@@ -210,7 +214,7 @@ TEST(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
   EXPECT_EQ(answers.entries[1].bytes, "\"bad \xef\xbf\xbd\xef\xbf\xbd byte\"");
 }
 
-TEST(CallMessages, OversizedAndMalformedCallsAreAnsweredWithoutReachingTheShell) {
+TEST_F(CallMessages, OversizedAndMalformedCallsAreAnsweredWithoutReachingTheShell) {
   Host host;
   SentCall unknown_kind{"json"};
   unknown_kind.kind = static_cast<wire::PayloadKind>(9);
@@ -224,7 +228,7 @@ TEST(CallMessages, OversizedAndMalformedCallsAreAnsweredWithoutReachingTheShell)
   EXPECT_EQ(host.seen.size(), 1U);
 }
 
-TEST(CallMessages, CallsBeyondWhatOneMessageMayCarryAreRefusedUnread) {
+TEST_F(CallMessages, CallsBeyondWhatOneMessageMayCarryAreRefusedUnread) {
   Host host;
   const std::vector<SentCall> calls(wire::kMaxCallsPerMessage + 3, SentCall{"json"});
   const auto answers = host.send(1, 0, calls);
@@ -233,11 +237,11 @@ TEST(CallMessages, CallsBeyondWhatOneMessageMayCarryAreRefusedUnread) {
   EXPECT_EQ(answers.entries.back().bytes, std::string("\"") + wire::kMalformedCall + "\"");
 }
 
-TEST(CallMessages, OtherMessagesAndShapesAreNotCalls) {
+TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
   const auto good = calls_message(1, 0, {}, {{"json"}});
   EXPECT_FALSE(read_call_batch("talmire.other", good.get()));
   EXPECT_FALSE(read_call_batch(wire::kCallsMessage, nullptr));
-  const VariantPtr wrong(g_variant_ref_sink(g_variant_new("(ss)", "a", "b")));
+  const GVariantPtr wrong(g_variant_ref_sink(g_variant_new("(ss)", "a", "b")));
   EXPECT_FALSE(read_call_batch(wire::kCallsMessage, wrong.get()));
   EXPECT_TRUE(read_call_batch(wire::kCallsMessage, good.get()));
 }
@@ -251,7 +255,7 @@ std::size_t open_descriptors() {
   return count;
 }
 
-TEST(CallMessages, NoDescriptorOutlivesTheAnswersThatCarriedIt) {
+TEST_F(CallMessages, NoDescriptorOutlivesTheAnswersThatCarriedIt) {
   const std::size_t before = open_descriptors();
   {
     Host host;

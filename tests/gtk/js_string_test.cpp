@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "object_leaks.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
@@ -13,12 +14,12 @@ struct Case {
   std::optional<std::string> utf8;
 };
 
-class JsString : public ::testing::TestWithParam<Case> {};
+class JsString : public test_support::GObjectTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(JsString, ComesOutWhole) {
-  const bridge::GObjectPtr<JSCContext> context(jsc_context_new());
-  const bridge::GObjectPtr<JSCValue> value(
-      jsc_context_evaluate(context.get(), GetParam().script, -1));
+  const GObjectPtr<JSCContext> context(test_support::watched(jsc_context_new()));
+  const GObjectPtr<JSCValue> value(
+      test_support::watched(jsc_context_evaluate(context.get(), GetParam().script, -1)));
   EXPECT_EQ(js_string_utf8(value.get()), GetParam().utf8);
 }
 

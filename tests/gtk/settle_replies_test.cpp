@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "object_leaks.hpp"
 #include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/settle_reply.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
 
-using bridge::GObjectPtr;
+using test_support::watched;
 using wire::ReplyKind;
 
 struct Entry {
@@ -36,16 +37,16 @@ GVariant* replies(const std::vector<Entry>& entries) {
   return g_variant_new("(ti@a(yaytt))", guint64{0}, gint32{-1}, g_variant_builder_end(&list));
 }
 
-class Settle : public ::testing::Test {
+class Settle : public test_support::GObjectTest {
  protected:
   void SetUp() override {
-    const GObjectPtr<JSCValue> ignored(jsc_context_evaluate(context_.get(), R"(
+    const GObjectPtr<JSCValue> ignored(watched(jsc_context_evaluate(context_.get(), R"(
       var out = [];
       const shown = (v) => (v instanceof ArrayBuffer ? Array.from(new Uint8Array(v)) : v);
       function ok(v) { out.push({ ok: true, v: shown(v) }); }
       function no(v) { out.push({ ok: false, v: shown(v) }); }
     )",
-                                                            -1));
+                                                                    -1)));
   }
 
   // Settles `count` new calls with `message`; what the page saw, as JSON.
@@ -53,22 +54,23 @@ class Settle : public ::testing::Test {
     std::vector<std::uint64_t> ids;
     for (std::size_t i = 0; i < count; ++i) {
       ids.push_back(channel_.pending.add(
-          PendingCall{GObjectPtr<JSCValue>(jsc_context_get_value(context_.get(), "ok")),
-                      GObjectPtr<JSCValue>(jsc_context_get_value(context_.get(), "no"))}));
+          PendingCall{GObjectPtr<JSCValue>(watched(jsc_context_get_value(context_.get(), "ok"))),
+                      GObjectPtr<JSCValue>(watched(jsc_context_get_value(context_.get(), "no")))}));
     }
     settle_replies(channel_, ids, message);
     EXPECT_EQ(channel_.pending.size(), 0U) << "a call was left waiting";
     const GObjectPtr<JSCValue> seen(
-        jsc_context_evaluate(context_.get(), "JSON.stringify(out.splice(0))", -1));
-    const bridge::GCharPtr text(jsc_value_to_string(seen.get()));
+        watched(jsc_context_evaluate(context_.get(), "JSON.stringify(out.splice(0))", -1)));
+    const GCharPtr text(jsc_value_to_string(seen.get()));
     return text.get();
   }
 
   static GObjectPtr<WebKitUserMessage> message(const char* name, GVariant* params) {
-    return GObjectPtr<WebKitUserMessage>(g_object_ref_sink(webkit_user_message_new(name, params)));
+    return GObjectPtr<WebKitUserMessage>(
+        watched(g_object_ref_sink(webkit_user_message_new(name, params))));
   }
 
-  GObjectPtr<JSCContext> context_{jsc_context_new()};
+  GObjectPtr<JSCContext> context_{watched(jsc_context_new())};
   PageChannel channel_;
 };
 

@@ -14,10 +14,11 @@
 #include <cerrno>
 #include <string>
 
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "object_leaks.hpp"
 #include "shell/platform/gtk/bridge/memory_file.hpp"
 #include "shell/platform/gtk/bridge/reply_arena.hpp"
 #include "shell/platform/gtk/bridge/reply_file.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
 
 namespace talmire::shell::gtk {
@@ -35,13 +36,17 @@ bool maps_writable(int fd, std::size_t size) {
   return true;
 }
 
-bridge::GObjectPtr<GUnixFDList> list_of(int fd) {
-  bridge::GObjectPtr<GUnixFDList> fds(g_unix_fd_list_new());
+GObjectPtr<GUnixFDList> list_of(int fd) {
+  GObjectPtr<GUnixFDList> fds(test_support::watched(g_unix_fd_list_new()));
   EXPECT_EQ(g_unix_fd_list_append(fds.get(), fd, nullptr), 0);
   return fds;
 }
 
-TEST(ReplyFile, IsSealedAgainstWritingShrinkingAndGrowingBeforeItLeaves) {
+using ReplyFile = test_support::GObjectTest;
+// (Not "ReplyArena": that is the class under test.)
+using Arena = test_support::GObjectTest;
+
+TEST_F(ReplyFile, IsSealedAgainstWritingShrinkingAndGrowingBeforeItLeaves) {
   OwnedBytes bytes = make_reply_file(kSize);
   ASSERT_TRUE(bytes.valid());
   fill(bytes, std::byte{0x5a});
@@ -61,7 +66,7 @@ TEST(ReplyFile, IsSealedAgainstWritingShrinkingAndGrowingBeforeItLeaves) {
   EXPECT_TRUE(std::ranges::all_of(view->bytes(), [](std::byte b) { return b == std::byte{0x5a}; }));
 }
 
-TEST(ReplyFile, TheWebProcessRefusesAFileThatIsNotSealedOrNotTheAnnouncedSize) {
+TEST_F(ReplyFile, TheWebProcessRefusesAFileThatIsNotSealedOrNotTheAnnouncedSize) {
   auto unsealed = create_memory_file("test-unsealed", kSize);
   ASSERT_TRUE(unsealed.has_value());
   EXPECT_FALSE(extension::SharedView::map_reply_file(list_of(unsealed->get()).get(), 0, kSize));
@@ -76,7 +81,7 @@ TEST(ReplyFile, TheWebProcessRefusesAFileThatIsNotSealedOrNotTheAnnouncedSize) {
   EXPECT_TRUE(extension::SharedView::map_reply_file(fds.get(), 0, kSize));
 }
 
-TEST(ReplyArena, TheWebProcessDescriptorCanNeverBeMappedOrWrittenWritable) {
+TEST_F(Arena, TheWebProcessDescriptorCanNeverBeMappedOrWrittenWritable) {
   auto arena = ReplyArena::create(4 * 1024 * 1024);
   ASSERT_TRUE(arena.has_value()) << arena.error().description;
   const int reader = (*arena)->reader_fd();
@@ -113,7 +118,7 @@ TEST(ReplyArena, TheWebProcessDescriptorCanNeverBeMappedOrWrittenWritable) {
   EXPECT_FALSE(view->slice(std::uint64_t{1} << 63, std::uint64_t{1} << 63));
 }
 
-TEST(ReplyArena, TheWebProcessRefusesAnArenaDescriptorThatCouldWrite) {
+TEST_F(Arena, TheWebProcessRefusesAnArenaDescriptorThatCouldWrite) {
   auto writable = create_memory_file("test-arena", 1024 * 1024);
   ASSERT_TRUE(writable.has_value());
   ASSERT_TRUE(add_seals(writable->get(), kArenaSeals));
@@ -126,7 +131,7 @@ TEST(ReplyArena, TheWebProcessRefusesAnArenaDescriptorThatCouldWrite) {
   EXPECT_FALSE(extension::SharedView::map_arena(list_of(read_only->get()).get(), 0));
 }
 
-TEST(ReplyArena, SlotsComeBackWhenDroppedUnsentOrReleasedAndNotOtherwise) {
+TEST_F(Arena, SlotsComeBackWhenDroppedUnsentOrReleasedAndNotOtherwise) {
   auto made = ReplyArena::create(1024 * 1024);
   ASSERT_TRUE(made.has_value());
   auto& arena = **made;

@@ -5,7 +5,8 @@
 
 #include <stdexcept>
 
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "object_leaks.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -15,8 +16,11 @@ void throwing_handler(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpoint
   throw std::runtime_error("handler failed");
 }
 
-TEST(SignalGuard, AHandlerThatThrowsDoesNotEndTheProcessAndGetsItsOwnData) {
-  const bridge::GObjectPtr<GSimpleAction> action(g_simple_action_new("probe", nullptr));
+using SignalGuard = test_support::GObjectTest;
+
+TEST_F(SignalGuard, AHandlerThatThrowsDoesNotEndTheProcessAndGetsItsOwnData) {
+  const GObjectPtr<GSimpleAction> action(
+      test_support::watched(g_simple_action_new("probe", nullptr)));
   int calls = 0;
   const gulong id = connect_signal(action.get(), "activate", throwing_handler, &calls);
   EXPECT_NE(id, 0U);

@@ -11,7 +11,7 @@ namespace talmire::shell {
 Builder Builder::default_builder() {
   Builder builder;
   builder.handler_ = [](Invoke& /*invoke*/) { return false; };
-  builder.platform_ = [] { return make_default_platform(); };
+  builder.platform_ = [] { return make_default_platform({}); };
   return builder;
 }
 
@@ -37,6 +37,11 @@ Builder& Builder::enable_default_menu(bool enable) {
 
 Builder& Builder::platform(PlatformFactory factory) {
   platform_ = std::move(factory);
+  return *this;
+}
+
+Builder& Builder::platform_options(PlatformOptions options) {
+  platform_ = [options = std::move(options)] { return make_default_platform(options); };
   return *this;
 }
 

@@ -22,7 +22,8 @@ class Builder {
  public:
   // The shell's defaults: a command handler that answers nothing (every
   // program command is not found), no setup hook, no menu of its own with
-  // the default-menu switch on, and the platform of make_default_platform().
+  // the default-menu switch on, and the platform of make_default_platform()
+  // with no game server options.
   [[nodiscard]] static Builder default_builder();
 
   Builder& command_handler(CommandHandler handler);
@@ -30,6 +31,8 @@ class Builder {
   Builder& menu(menu::MenuBar bar);
   Builder& enable_default_menu(bool enable);
   Builder& platform(PlatformFactory factory);
+  // The default platform, made with `options`.
+  Builder& platform_options(PlatformOptions options);
 
   [[nodiscard]] const CommandHandler& command_handler() const noexcept { return handler_; }
   [[nodiscard]] bool has_setup_hook() const noexcept { return static_cast<bool>(setup_); }

@@ -75,7 +75,16 @@ class Platform {
   [[nodiscard]] virtual std::optional<std::string> running_app_name() const { return std::nullopt; }
 };
 
+// What the program tells the backend about its game server, from its own build
+// settings: the host (with an optional ":port") and a PEM certificate trusted
+// for that host alone (empty: the system's trust only).
+struct PlatformOptions {
+  std::string game_host;
+  std::string trusted_certificate_pem;
+  bool operator==(const PlatformOptions&) const = default;
+};
+
 // The backend linked into the program.
-std::unique_ptr<Platform> make_default_platform();
+std::unique_ptr<Platform> make_default_platform(PlatformOptions options);
 
 }  // namespace talmire::shell

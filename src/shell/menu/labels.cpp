@@ -16,19 +16,23 @@ constexpr std::array<std::string_view, 25> kWhiteSpace = {
 
 }  // namespace
 
-std::string display_label(std::string_view stored) {
-  std::string shown;
-  shown.reserve(stored.size());
+LabelParts split_label(std::string_view stored) {
+  LabelParts parts;
+  parts.text.reserve(stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
     if (stored[i] != '&') {
-      shown += stored[i];
+      parts.text += stored[i];
     } else if (i + 1 < stored.size() && stored[i + 1] == '&') {
-      shown += '&';
+      parts.text += '&';
       ++i;
+    } else if (i + 1 < stored.size()) {
+      parts.mnemonics.push_back(parts.text.size());
     }
   }
-  return shown;
+  return parts;
 }
+
+std::string display_label(std::string_view stored) { return split_label(stored).text; }
 
 std::string_view trim_white_space(std::string_view text) noexcept {
   bool trimmed = true;

@@ -4,11 +4,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talmire::shell::menu {
 
-// The label as shown: a single "&" is dropped and "&&" shows as one "&"
-// ("C&lose Window" -> "Close Window", "A && B" -> "A & B").
+// A stored label read: the text as shown and where its mnemonics are. A
+// single "&" marks the character after it and is dropped, "&&" shows as one
+// "&", and a single "&" at the end marks nothing.
+struct LabelParts {
+  std::string text;
+  // Byte offsets into `text` of the marked characters, in order.
+  std::vector<std::size_t> mnemonics;
+  bool operator==(const LabelParts&) const = default;
+};
+[[nodiscard]] LabelParts split_label(std::string_view stored);
+
+// The label as shown: the text of split_label ("C&lose Window" -> "Close
+// Window", "A && B" -> "A & B"). Backends without mnemonics show this.
 [[nodiscard]] std::string display_label(std::string_view stored);
 
 // Removes white space (Unicode White_Space) at both ends of UTF-8 text.

@@ -101,7 +101,20 @@ TEST(Startup, DefaultBuilderTakesTheDefaultPlatform) {
   // In the unit tests the default platform is the fake.
   auto app = shell::Builder::default_builder().build(test_support::compiled_context());
   ASSERT_TRUE(app) << app.error().description;
-  EXPECT_NE(dynamic_cast<test_support::FakePlatform*>(&(*app)->platform()), nullptr);
+  const auto* fake = dynamic_cast<test_support::FakePlatform*>(&(*app)->platform());
+  ASSERT_NE(fake, nullptr);
+  EXPECT_EQ(fake->options, shell::PlatformOptions{});
+}
+
+TEST(Startup, PlatformOptionsReachTheDefaultPlatform) {
+  const shell::PlatformOptions options{.game_host = "localhost:4443",
+                                       .trusted_certificate_pem = "-----BEGIN CERTIFICATE-----"};
+  auto app = shell::Builder::default_builder().platform_options(options).build(
+      test_support::compiled_context());
+  ASSERT_TRUE(app) << app.error().description;
+  const auto* fake = dynamic_cast<test_support::FakePlatform*>(&(*app)->platform());
+  ASSERT_NE(fake, nullptr);
+  EXPECT_EQ(fake->options, options);
 }
 
 // Failure 3: the build fails; nothing is shown.

@@ -9,20 +9,27 @@ TEST(MenuLabels, DisplayRule) {
   struct Case {
     const char* stored;
     const char* shown;
+    std::vector<std::size_t> mnemonics;
   };
   const Case cases[] = {
-      {"C&lose Window", "Close Window"},
-      {"&Copy", "Copy"},
-      {"Cu&t", "Cut"},
-      {"Select &All", "Select All"},
-      {"Undo", "Undo"},
-      {"Tom && Jerry", "Tom & Jerry"},
-      {"&&&", "&"},
-      {"&&&&", "&&"},
-      {"trailing&", "trailing"},
-      {"", ""},
+      {"C&lose Window", "Close Window", {1}},
+      {"&Copy", "Copy", {0}},
+      {"Cu&t", "Cut", {2}},
+      {"Select &All", "Select All", {7}},
+      {"Undo", "Undo", {}},
+      {"Tom && Jerry", "Tom & Jerry", {}},
+      {"&&&", "&", {}},
+      {"&&&&", "&&", {}},
+      {"&&a&b", "&ab", {2}},
+      {"&a&b", "ab", {0, 1}},
+      {"Caf&\xC3\xA9", "Caf\xC3\xA9", {3}},
+      {"trailing&", "trailing", {}},
+      {"", "", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(display_label(c.stored), c.shown) << c.stored;
+  for (const auto& c : cases) {
+    EXPECT_EQ(display_label(c.stored), c.shown) << c.stored;
+    EXPECT_EQ(split_label(c.stored), (LabelParts{c.shown, c.mnemonics})) << c.stored;
+  }
 }
 
 // {name}: trimmed, every "&" doubled so that it shows once; the bare word

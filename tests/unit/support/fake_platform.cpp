@@ -1,5 +1,7 @@
 #include "support/fake_platform.hpp"
 
+#include <utility>
+
 namespace talmire::test_support {
 namespace {
 
@@ -74,9 +76,11 @@ void set_default_platform_factory(std::function<std::unique_ptr<shell::Platform>
 namespace talmire::shell {
 
 // The unit tests link no native backend; the default platform is the fake.
-std::unique_ptr<Platform> make_default_platform() {
+std::unique_ptr<Platform> make_default_platform(PlatformOptions options) {
   if (auto& factory = test_support::default_factory()) return factory();
-  return std::make_unique<test_support::FakePlatform>();
+  auto platform = std::make_unique<test_support::FakePlatform>();
+  platform->options = std::move(options);
+  return platform;
 }
 
 }  // namespace talmire::shell

@@ -38,6 +38,8 @@ class FakePlatform final : public shell::Platform {
   std::optional<std::string> window_error;
   bool accept_posts = true;
   std::optional<std::string> app_name = std::string("TALMIRE");
+  // What make_default_platform() was given (when it made this platform).
+  shell::PlatformOptions options;
   // Run in order on the loop's thread after ready, each once the posted
   // tasks before it have run.
   std::deque<std::function<void(shell::PlatformHost&)>> script;

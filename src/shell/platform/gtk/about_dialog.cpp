@@ -1,34 +1,34 @@
 #include "shell/platform/gtk/about_dialog.hpp"
 
+#include <utility>
+
 #include "shell/platform/gtk/signal.hpp"
 #include "shell/platform/gtk/toolkit_inspector.hpp"
 #include "shell/platform/gtk/window_icon.hpp"
 
 namespace talmire::shell::gtk {
 
-AboutDialog::AboutDialog(menu::AboutData data, GdkTexture* logo) : data_(std::move(data)) {
-  if (logo != nullptr) logo_ = GDK_TEXTURE(g_object_ref(logo));
-}
+AboutDialog::AboutDialog(menu::AboutPanelOptions options, GdkTexture* logo)
+    : options_(std::move(options)), logo_(retain(logo)) {}
 
 AboutDialog::~AboutDialog() {
   if (dialog_ != nullptr) {
     g_signal_handlers_disconnect_by_data(dialog_, this);
     gtk_window_destroy(dialog_);
   }
-  if (logo_ != nullptr) g_object_unref(logo_);
 }
 
 void AboutDialog::present(GtkWindow* parent) {
   if (dialog_ == nullptr) {
     GtkWidget* widget = gtk_about_dialog_new();
     auto* about = GTK_ABOUT_DIALOG(widget);
-    gtk_about_dialog_set_program_name(about, data_.name.c_str());
-    gtk_about_dialog_set_version(about, data_.version.c_str());
-    if (data_.copyright) gtk_about_dialog_set_copyright(about, data_.copyright->c_str());
-    if (logo_ != nullptr) gtk_about_dialog_set_logo(about, GDK_PAINTABLE(logo_));
+    gtk_about_dialog_set_program_name(about, options_.application_name.c_str());
+    gtk_about_dialog_set_version(about, options_.application_version.c_str());
+    if (options_.copyright) gtk_about_dialog_set_copyright(about, options_.copyright->c_str());
+    if (logo_) gtk_about_dialog_set_logo(about, GDK_PAINTABLE(logo_.get()));
     dialog_ = GTK_WINDOW(widget);
     refuse_toolkit_inspector(dialog_);
-    use_window_icon(dialog_, logo_);
+    use_window_icon(dialog_, logo_.get());
     gtk_window_set_hide_on_close(dialog_, FALSE);
     connect_signal(widget, "destroy", &AboutDialog::on_destroy, this);
   }

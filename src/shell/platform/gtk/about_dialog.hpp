@@ -1,16 +1,18 @@
 #pragma once
-// The About dialog: the application's name and version (and a copyright
-// line when the configuration has one).
+// The About dialog: what the core's about panel options hold (the name, the
+// version, and a copyright line when the configuration has one), with the
+// application's picture.
 
 #include <gtk/gtk.h>
 
-#include "shell/menu/menu_model.hpp"
+#include "shell/menu/about.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk {
 
 class AboutDialog {
  public:
-  AboutDialog(menu::AboutData data, GdkTexture* logo);
+  AboutDialog(menu::AboutPanelOptions options, GdkTexture* logo);
   AboutDialog(const AboutDialog&) = delete;
   AboutDialog& operator=(const AboutDialog&) = delete;
   ~AboutDialog();
@@ -21,8 +23,8 @@ class AboutDialog {
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);
 
-  menu::AboutData data_;
-  GdkTexture* logo_ = nullptr;   // strong reference
+  menu::AboutPanelOptions options_;
+  GObjectPtr<GdkTexture> logo_;
   GtkWindow* dialog_ = nullptr;  // owned by GTK's list of toplevels
 };
 

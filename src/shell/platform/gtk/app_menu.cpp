@@ -6,14 +6,34 @@
 #include <map>
 #include <string>
 
+#include "shell/menu/about.hpp"
+#include "shell/menu/labels.hpp"
+#include "shell/platform/gtk/key_equivalents.hpp"
 #include "shell/platform/gtk/main_window.hpp"
-#include "shell/platform/gtk/menu_text.hpp"
 #include "shell/platform/gtk/signal.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
 using menu::StandardAction;
+
+// A stored label in GTK's form: "_" before each marked character, and a
+// literal "_" doubled ("C&lose" -> "C_lose", "A && B_C" -> "A & B__C").
+std::string gtk_label(std::string_view stored) {
+  const auto parts = menu::split_label(stored);
+  std::string out;
+  out.reserve(parts.text.size() + parts.mnemonics.size() + 2);
+  auto mark = parts.mnemonics.begin();
+  for (std::size_t i = 0; i < parts.text.size(); ++i) {
+    if (mark != parts.mnemonics.end() && *mark == i) {
+      out += '_';
+      ++mark;
+    }
+    if (parts.text[i] == '_') out += '_';
+    out += parts.text[i];
+  }
+  return out;
+}
 
 // Items of one submenu as GTK expects them: separators split sections.
 class MenuBuilder {
@@ -136,32 +156,43 @@ std::expected<std::unique_ptr<AppMenu>, Error> AppMenu::install(GtkApplication* 
                                                                 const menu::MenuBar& bar,
                                                                 GdkTexture* about_logo,
                                                                 std::function<void()> quit) {
+  auto menu = std::make_unique<AppMenu>(Key{}, app, bar.about, about_logo, std::move(quit));
+  if (auto installed = menu::install_menu_bar(bar, *menu); !installed)
+    return std::unexpected(installed.error());
+  return menu;
+}
+
+std::expected<void, Error> AppMenu::set_main_menu(const menu::MenuBar& bar) {
   MenuBuilder builder;
   auto menubar = adopt(g_menu_new());
   for (const auto& submenu : bar.submenus) {
     auto model = adopt(g_menu_new());
-    if (auto filled = builder.fill(model.get(), submenu.items); !filled)
-      return std::unexpected(filled.error());
+    if (auto filled = builder.fill(model.get(), submenu.items); !filled) return filled;
     g_menu_append_submenu(menubar.get(), gtk_label(submenu.title).c_str(),
                           G_MENU_MODEL(model.get()));
   }
 
-  auto menu = std::make_unique<AppMenu>(Key{}, app, bar.about, about_logo, std::move(quit));
-  for (const auto action : builder.used()) menu->add_action(action);
+  for (const auto action : builder.used()) add_action(action);
   for (const auto& [detailed, accels] : builder.accels()) {
     std::vector<const char*> list;
     list.reserve(accels.size() + 1);
     for (const auto& accel : accels) list.push_back(accel.c_str());
     list.push_back(nullptr);
-    gtk_application_set_accels_for_action(app, detailed.c_str(), list.data());
+    gtk_application_set_accels_for_action(app_, detailed.c_str(), list.data());
   }
-  gtk_application_set_menubar(app, G_MENU_MODEL(menubar.get()));
-  return menu;
+  gtk_application_set_menubar(app_, G_MENU_MODEL(menubar.get()));
+  return {};
 }
+
+// GTK lists no windows in a menu and has no help search to attach.
+std::expected<void, Error> AppMenu::set_windows_menu(const menu::Submenu& /*submenu*/) {
+  return {};
+}
+std::expected<void, Error> AppMenu::set_help_menu(const menu::Submenu& /*submenu*/) { return {}; }
 
 AppMenu::AppMenu(Key, GtkApplication* app, const menu::AboutData& about, GdkTexture* about_logo,
                  std::function<void()> quit)
-    : app_(app), about_(about, about_logo), quit_(std::move(quit)) {}
+    : app_(app), about_(menu::about_panel_options(about), about_logo), quit_(std::move(quit)) {}
 
 AppMenu::~AppMenu() {
   // Our reference is the last one once the application lets go, so no

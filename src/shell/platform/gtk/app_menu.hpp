@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/core/error.hpp"
+#include "shell/menu/install.hpp"
 #include "shell/menu/menu_model.hpp"
 #include "shell/platform/gtk/about_dialog.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
@@ -20,7 +21,9 @@ namespace talmire::shell::gtk {
 // The action name ("quit", "close-window", ...) of a standard action.
 [[nodiscard]] std::string_view action_name(menu::StandardAction action);
 
-class AppMenu {
+// Installed through the core's install step (menu::install_menu_bar): GTK
+// keeps no windows or help menu of its own, so those steps change nothing.
+class AppMenu final : public menu::MenuInstaller {
  public:
   // Makes `bar` the menu of `app` and wires its actions. `quit` runs for
   // Quit; `about_logo` (may be null) is the About dialog's picture.
@@ -37,9 +40,13 @@ class AppMenu {
           std::function<void()> quit);
   AppMenu(const AppMenu&) = delete;
   AppMenu& operator=(const AppMenu&) = delete;
-  ~AppMenu();
+  ~AppMenu() override;
 
  private:
+  std::expected<void, Error> set_main_menu(const menu::MenuBar& bar) override;
+  std::expected<void, Error> set_windows_menu(const menu::Submenu& submenu) override;
+  std::expected<void, Error> set_help_menu(const menu::Submenu& submenu) override;
+
   struct Binding {
     AppMenu* owner;
     menu::StandardAction action;

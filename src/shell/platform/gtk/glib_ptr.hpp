@@ -1,6 +1,7 @@
 #pragma once
-// Owning smart pointers for GLib-family objects, so that every reference we
-// take is released on every path.
+// Owning handles for GLib-family objects, so that every reference we take is
+// released on every path. The backend, the page bridge and the web extension
+// all use these.
 
 #include <glib-object.h>
 
@@ -22,7 +23,7 @@ template <typename T>
 [[nodiscard]] GObjectPtr<T> adopt(T* object) noexcept {
   return GObjectPtr<T>(object);
 }
-// Adds a reference of our own.
+// Adds a reference of our own (nullptr stays empty).
 template <typename T>
 [[nodiscard]] GObjectPtr<T> retain(T* object) noexcept {
   if (object != nullptr) g_object_ref(object);
@@ -55,6 +56,13 @@ struct GUriUnref {
 };
 using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 
+struct GVariantUnref {
+  void operator()(GVariant* variant) const noexcept {
+    if (variant != nullptr) g_variant_unref(variant);
+  }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
 // Collects a GError out-parameter: `GErrorSlot e; f(..., e.out()); if (e) ...`.
 class GErrorSlot {
  public:
@@ -72,6 +80,30 @@ class GErrorSlot {
 
  private:
   GError* raw_ = nullptr;
+};
+
+// A weak reference to a GObject that clears itself; it does not keep the
+// object alive.
+template <typename T>
+class WeakRef {
+ public:
+  explicit WeakRef(T* object) : ref_(std::make_unique<GWeakRef>()) {
+    g_weak_ref_init(ref_.get(), object);
+  }
+  WeakRef(WeakRef&&) noexcept = default;
+  WeakRef& operator=(WeakRef&&) noexcept = default;
+  WeakRef(const WeakRef&) = delete;
+  WeakRef& operator=(const WeakRef&) = delete;
+  ~WeakRef() {
+    if (ref_) g_weak_ref_clear(ref_.get());
+  }
+  // A strong reference, or empty once the object is gone.
+  [[nodiscard]] GObjectPtr<T> get() const {
+    return GObjectPtr<T>(static_cast<T*>(g_weak_ref_get(ref_.get())));
+  }
+
+ private:
+  std::unique_ptr<GWeakRef> ref_;
 };
 
 }  // namespace talmire::shell::gtk

@@ -7,7 +7,6 @@
 #include "shell/platform/gtk/signal.hpp"
 #include "shell/platform/gtk/web_view_factory.hpp"
 #include "shell/platform/gtk/window_icon.hpp"
-#include "talmire/build_settings.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -63,8 +62,8 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
   web_context_ = adopt(webkit_web_context_new());
 
   session_ = webkit_network_session_get_default();
-  if (auto trusted = trust_certificate_for_game_host(session_, build_settings::kGameHost,
-                                                     build_settings::kDevTrustedCertPem);
+  if (auto trusted = trust_certificate_for_game_host(session_, options_.game_host,
+                                                     options_.trusted_certificate_pem);
       !trusted) {
     return std::unexpected(trusted.error());
   }

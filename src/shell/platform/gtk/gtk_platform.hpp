@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/app/platform.hpp"
@@ -19,7 +20,7 @@ namespace talmire::shell::gtk {
 
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform() = default;
+  explicit GtkPlatform(PlatformOptions options) : options_(std::move(options)) {}
   GtkPlatform(const GtkPlatform&) = delete;
   GtkPlatform& operator=(const GtkPlatform&) = delete;
   ~GtkPlatform() override;
@@ -38,6 +39,7 @@ class GtkPlatform final : public Platform {
   void on_window_destroyed(std::string_view label);
   void quit();
 
+  PlatformOptions options_;
   // Declared in the order they are built; destroyed in reverse.
   GObjectPtr<GtkApplication> app_;
   GObjectPtr<GdkTexture> icon_;

@@ -1,8 +1,12 @@
+#include <utility>
+
 #include "shell/app/platform.hpp"
 #include "shell/platform/gtk/gtk_platform.hpp"
 
 namespace talmire::shell {
 
-std::unique_ptr<Platform> make_default_platform() { return std::make_unique<gtk::GtkPlatform>(); }
+std::unique_ptr<Platform> make_default_platform(PlatformOptions options) {
+  return std::make_unique<gtk::GtkPlatform>(std::move(options));
+}
 
 }  // namespace talmire::shell

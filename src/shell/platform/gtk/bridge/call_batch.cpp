@@ -3,26 +3,25 @@
 #include <span>
 #include <string>
 
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
 using bridge::bytes_of;
-using bridge::VariantPtr;
 
 std::string text_of(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::variant<IncomingCall, ErrorReply> read_call(GVariant* tuple) {
-  const VariantPtr name(g_variant_get_child_value(tuple, 0));
-  const VariantPtr key(g_variant_get_child_value(tuple, 1));
-  const VariantPtr document_url(g_variant_get_child_value(tuple, 2));
-  const VariantPtr kind(g_variant_get_child_value(tuple, 3));
-  const VariantPtr payload(g_variant_get_child_value(tuple, 4));
+  const GVariantPtr name(g_variant_get_child_value(tuple, 0));
+  const GVariantPtr key(g_variant_get_child_value(tuple, 1));
+  const GVariantPtr document_url(g_variant_get_child_value(tuple, 2));
+  const GVariantPtr kind(g_variant_get_child_value(tuple, 3));
+  const GVariantPtr payload(g_variant_get_child_value(tuple, 4));
   const auto name_bytes = bytes_of(name.get());
   const auto payload_bytes = bytes_of(payload.get());
   // Checked before anything is copied.
@@ -55,10 +54,10 @@ std::optional<CallBatch> read_call_batch(const char* name, GVariant* params) {
     return std::nullopt;
   }
   CallBatch batch;
-  const VariantPtr token(g_variant_get_child_value(params, 0));
-  const VariantPtr arena(g_variant_get_child_value(params, 1));
-  const VariantPtr releases(g_variant_get_child_value(params, 2));
-  const VariantPtr calls(g_variant_get_child_value(params, 3));
+  const GVariantPtr token(g_variant_get_child_value(params, 0));
+  const GVariantPtr arena(g_variant_get_child_value(params, 1));
+  const GVariantPtr releases(g_variant_get_child_value(params, 2));
+  const GVariantPtr calls(g_variant_get_child_value(params, 3));
   batch.page_token = g_variant_get_uint64(token.get());
   batch.arena_id = g_variant_get_uint64(arena.get());
   gsize released = 0;
@@ -74,7 +73,7 @@ std::optional<CallBatch> read_call_batch(const char* name, GVariant* params) {
       batch.calls.emplace_back(ErrorReply{wire::kMalformedCall});
       continue;
     }
-    const VariantPtr tuple(g_variant_get_child_value(calls.get(), i));
+    const GVariantPtr tuple(g_variant_get_child_value(calls.get(), i));
     batch.calls.push_back(read_call(tuple.get()));
   }
   return batch;

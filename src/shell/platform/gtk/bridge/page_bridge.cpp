@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "shell/platform/gtk/bridge/extension_location.hpp"
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -56,7 +56,7 @@ gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message,
     // will come. So is a message that is not ours.
     if (!binding.shared->sink) return FALSE;
     // The message stays alive until it is answered.
-    auto send = [held = bridge::ref_object(message)](ReplyParts parts) {
+    auto send = [held = retain(message)](ReplyParts parts) {
       webkit_user_message_send_reply(
           held.get(), parts.fds
                           ? webkit_user_message_new_with_fd_list(

@@ -49,7 +49,7 @@ class Builder {
   }
 
   [[nodiscard]] int arena_fd_index() const noexcept { return arena_fd_index_; }
-  bridge::GObjectPtr<GUnixFDList> take_fds() { return std::move(fds_); }
+  GObjectPtr<GUnixFDList> take_fds() { return std::move(fds_); }
 
  private:
   GVariant* add_raw(OwnedBytes bytes) {
@@ -93,7 +93,7 @@ class Builder {
   std::uint64_t page_arena_id_;
   int arena_fd_index_ = -1;
   std::size_t files_ = 0;
-  bridge::GObjectPtr<GUnixFDList> fds_;
+  GObjectPtr<GUnixFDList> fds_;
 };
 
 }  // namespace
@@ -108,7 +108,7 @@ ReplyParts build_replies(std::vector<std::optional<Reply>> replies, ReplyArena* 
   const guint64 arena_id = arena != nullptr ? arena->id() : 0;
   GVariant* params = g_variant_new("(ti@a(yaytt))", arena_id, static_cast<gint32>(arena_index),
                                    g_variant_builder_end(&entries));
-  return ReplyParts{bridge::VariantPtr(g_variant_ref_sink(params)), builder.take_fds()};
+  return ReplyParts{GVariantPtr(g_variant_ref_sink(params)), builder.take_fds()};
 }
 
 }  // namespace talmire::shell::gtk

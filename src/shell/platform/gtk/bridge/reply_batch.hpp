@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "shell/core/ipc_types.hpp"
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/reply_arena.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -17,8 +17,8 @@ namespace talmire::shell::gtk {
 inline constexpr const char* kReplyUndeliverable = "Host reply could not be delivered";
 
 struct ReplyParts {
-  bridge::VariantPtr params;            // of wire::kRepliesType
-  bridge::GObjectPtr<GUnixFDList> fds;  // empty when no descriptor goes
+  GVariantPtr params;           // of wire::kRepliesType
+  GObjectPtr<GUnixFDList> fds;  // empty when no descriptor goes
 };
 
 // `replies[i]` answers call i; nothing when that call was dropped. Raw bytes

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
@@ -112,7 +112,7 @@ std::optional<std::string> js_string_utf8(JSCValue* value) {
   if (!jsc_value_is_string(value)) return std::nullopt;
   // The engine's own JSON writer (not the page's JSON object) escapes every
   // lone surrogate, so the text it gives is whole.
-  const bridge::GCharPtr json(jsc_value_to_json(value, 0));
+  const GCharPtr json(jsc_value_to_json(value, 0));
   if (!json) return std::nullopt;
   return decode_json_string(json.get());
 }

@@ -11,7 +11,7 @@
 
 #include "pending_calls.hpp"
 #include "shared_view.hpp"
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 
@@ -22,7 +22,7 @@ struct PageChannel {
   PendingCalls pending;
   // Calls made while others are on their way, sent together when the
   // current task ends.
-  std::vector<bridge::VariantPtr> outbox;
+  std::vector<GVariantPtr> outbox;
   std::vector<std::uint64_t> outbox_ids;
   bool flush_scheduled = false;
   // Messages sent whose replies have not come back yet.

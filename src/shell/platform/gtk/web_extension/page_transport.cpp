@@ -11,16 +11,12 @@
 #include "js_string.hpp"
 #include "page_channel.hpp"
 #include "settle_reply.hpp"
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
 #include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
-
-using bridge::GObjectPtr;
-using bridge::VariantPtr;
-using bridge::WeakRef;
 
 // What one transport function is bound to. Weak: the function may outlive
 // both, and must not keep them (or its own global object) alive.
@@ -35,14 +31,9 @@ struct InFlight {
   std::vector<std::uint64_t> ids;
 };
 
-struct BytesUnref {
-  void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
-};
-using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
-
 // A JS string as UTF-8 bytes with their length (for texts that the page
 // library makes itself: the key, and JSON text, which is well-formed).
-BytesPtr string_bytes(JSCValue* value) { return BytesPtr(jsc_value_to_string_as_bytes(value)); }
+GBytesPtr string_bytes(JSCValue* value) { return GBytesPtr(jsc_value_to_string_as_bytes(value)); }
 
 std::span<const std::byte> bytes_of(GBytes* bytes) {
   gsize size = 0;
@@ -55,7 +46,7 @@ std::span<const std::byte> bytes_of(GBytes* bytes) {
 struct Payload {
   wire::PayloadKind kind = wire::PayloadKind::json;
   std::span<const std::byte> bytes;
-  BytesPtr text;  // keeps JSON text alive
+  GBytesPtr text;  // keeps JSON text alive
 };
 std::optional<Payload> payload_of(JSCValue* value) {
   Payload payload;
@@ -85,7 +76,7 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   GError* raw_error = nullptr;
   const GObjectPtr<WebKitUserMessage> reply(
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
-  const bridge::ErrorPtr error(raw_error);
+  const GErrorPtr error(raw_error);
   const auto page = in_flight->page.get();
   if (!page) return;
   auto& channel = page_channel(page.get());
@@ -180,18 +171,17 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
       reject_now(reject, wire::kCallTooLarge);
       return TRUE;
     }
-    const BytesPtr key_bytes = string_bytes(key);
+    const GBytesPtr key_bytes = string_bytes(key);
     // The address of the document that made the call, as the engine knows it.
     const char* document_url = webkit_frame_get_uri(frame.get());
-    VariantPtr call(g_variant_ref_sink(
+    GVariantPtr call(g_variant_ref_sink(
         g_variant_new("(@ay@ay@ayy@ay)", bridge::byte_array(*name_text),
                       bridge::byte_array(bytes_of(key_bytes.get())),
                       bridge::byte_array(document_url != nullptr ? document_url : ""),
                       static_cast<guchar>(payload->kind), bridge::byte_array(payload->bytes))));
 
     auto& channel = page_channel(page.get());
-    const std::uint64_t id =
-        channel.pending.add(PendingCall{bridge::ref_object(resolve), bridge::ref_object(reject)});
+    const std::uint64_t id = channel.pending.add(PendingCall{retain(resolve), retain(reject)});
     channel.outbox.push_back(std::move(call));
     channel.outbox_ids.push_back(id);
     // A call alone on the way goes at once. Calls made while others are on

@@ -9,13 +9,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include "shell/platform/gtk/bridge/glib_handles.hpp"
+#include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 
 struct PendingCall {
-  bridge::GObjectPtr<JSCValue> resolve;
-  bridge::GObjectPtr<JSCValue> reject;
+  GObjectPtr<JSCValue> resolve;
+  GObjectPtr<JSCValue> reject;
 };
 
 class PendingCalls {

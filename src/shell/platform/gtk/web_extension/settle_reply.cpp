@@ -10,9 +10,6 @@
 namespace talmire::shell::gtk::extension {
 namespace {
 
-using bridge::GObjectPtr;
-using bridge::VariantPtr;
-
 // One entry of the replies message.
 struct Entry {
   wire::ReplyKind kind;
@@ -150,11 +147,11 @@ class Settler {
 };
 
 Entry read_entry(GVariant* entries, gsize index) {
-  const VariantPtr tuple(g_variant_get_child_value(entries, index));
-  const VariantPtr kind(g_variant_get_child_value(tuple.get(), 0));
-  const VariantPtr bytes(g_variant_get_child_value(tuple.get(), 1));
-  const VariantPtr a(g_variant_get_child_value(tuple.get(), 2));
-  const VariantPtr b(g_variant_get_child_value(tuple.get(), 3));
+  const GVariantPtr tuple(g_variant_get_child_value(entries, index));
+  const GVariantPtr kind(g_variant_get_child_value(tuple.get(), 0));
+  const GVariantPtr bytes(g_variant_get_child_value(tuple.get(), 1));
+  const GVariantPtr a(g_variant_get_child_value(tuple.get(), 2));
+  const GVariantPtr b(g_variant_get_child_value(tuple.get(), 3));
   // The entry's bytes live in the message, which outlives the settlement.
   return Entry{static_cast<wire::ReplyKind>(g_variant_get_byte(kind.get())),
                bridge::bytes_of(bytes.get()), g_variant_get_uint64(a.get()),
@@ -175,15 +172,15 @@ void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
   const bool shaped = g_strcmp0(webkit_user_message_get_name(reply), wire::kRepliesMessage) == 0 &&
                       params != nullptr &&
                       g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kRepliesType));
-  const VariantPtr entries(shaped ? g_variant_get_child_value(params, 2) : nullptr);
+  const GVariantPtr entries(shaped ? g_variant_get_child_value(params, 2) : nullptr);
   if (!entries || g_variant_n_children(entries.get()) != ids.size()) {
     for (const auto& call : calls) {
       if (call) reject_with(*call, wire::kReplyMalformed);
     }
     return;
   }
-  const VariantPtr arena_id_value(g_variant_get_child_value(params, 0));
-  const VariantPtr arena_fd_value(g_variant_get_child_value(params, 1));
+  const GVariantPtr arena_id_value(g_variant_get_child_value(params, 0));
+  const GVariantPtr arena_fd_value(g_variant_get_child_value(params, 1));
   const std::uint64_t arena_id = g_variant_get_uint64(arena_id_value.get());
 
   Settler settler(channel, reply);

@@ -1,30 +1,8 @@
-#include "shell/platform/gtk/menu_text.hpp"
+#include "shell/platform/gtk/key_equivalents.hpp"
 
 #include <gtk/gtk.h>
 
 namespace talmire::shell::gtk {
-
-std::string gtk_label(std::string_view model_label) {
-  std::string out;
-  out.reserve(model_label.size() + 2);
-  for (std::size_t i = 0; i < model_label.size(); ++i) {
-    const char c = model_label[i];
-    if (c == '&') {
-      if (i + 1 < model_label.size() && model_label[i + 1] == '&') {
-        out += '&';
-        ++i;
-      } else if (i + 1 < model_label.size()) {
-        out += '_';
-      }
-      // A trailing single "&" marks nothing and is dropped.
-    } else if (c == '_') {
-      out += "__";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key) {
   if (key.key.empty()) return std::unexpected(Error{"menu key equivalent without a key"});

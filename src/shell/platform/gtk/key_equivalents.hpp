@@ -1,5 +1,5 @@
 #pragma once
-// Turning the menu model's labels and key equivalents into GTK's forms.
+// Turning the menu model's key equivalents into GTK accelerators.
 //
 // Key equivalents are written for a keyboard with Command and Option keys.
 // On this platform:
@@ -9,17 +9,12 @@
 
 #include <expected>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "shell/core/error.hpp"
 #include "shell/menu/menu_model.hpp"
 
 namespace talmire::shell::gtk {
-
-// "&" marks a mnemonic in the model, "_" does in GTK: "C&lose" -> "C_lose",
-// "&&" -> "&", and a literal "_" is doubled.
-[[nodiscard]] std::string gtk_label(std::string_view model_label);
 
 // The GTK accelerator for a key equivalent, e.g. "<Control><Shift>z".
 // Fails for an empty key or one GTK cannot parse.
