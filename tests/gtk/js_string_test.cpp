@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "object_leaks.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 
@@ -13,6 +15,9 @@ struct Case {
   const char* script;  // evaluates to the value
   std::optional<std::string> utf8;
 };
+
+// Names the case in test listings and failures instead of its raw bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class JsString : public test_support::GObjectTest, public ::testing::WithParamInterface<Case> {};
 
