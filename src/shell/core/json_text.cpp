@@ -2,27 +2,49 @@
 
 namespace talmire::shell {
 
-std::string_view json_kind(const nlohmann::json& value) noexcept {
+JsonKind json_kind_of(const nlohmann::json& value) noexcept {
   switch (value.type()) {
     case nlohmann::json::value_t::null:
-      return "null";
+      return JsonKind::null;
     case nlohmann::json::value_t::boolean:
-      return "a boolean";
+      return JsonKind::boolean;
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
+      return JsonKind::integer;
     case nlohmann::json::value_t::number_float:
-      return "a number";
+      return JsonKind::floating_point;
     case nlohmann::json::value_t::string:
-      return "a string";
+      return JsonKind::string;
     case nlohmann::json::value_t::array:
-      return "an array";
+      return JsonKind::array;
     case nlohmann::json::value_t::object:
-      return "an object";
-    case nlohmann::json::value_t::binary:
     case nlohmann::json::value_t::discarded:
       break;
+    case nlohmann::json::value_t::binary:
+      return JsonKind::binary;
   }
-  return "an unsupported value";
+  return JsonKind::object;
+}
+
+std::string_view json_kind(const nlohmann::json& value) noexcept {
+  switch (json_kind_of(value)) {
+    case JsonKind::null:
+      return "null";
+    case JsonKind::boolean:
+      return "a boolean";
+    case JsonKind::integer:
+    case JsonKind::floating_point:
+      return "a number";
+    case JsonKind::string:
+      return "a string";
+    case JsonKind::array:
+      return "an array";
+    case JsonKind::binary:
+      return "binary data";
+    case JsonKind::object:
+      break;
+  }
+  return "an object";
 }
 
 std::string json_fault_text(const nlohmann::json::exception& error) {

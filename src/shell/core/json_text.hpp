@@ -8,6 +8,11 @@
 
 namespace talmire::shell {
 
+// The kinds of JSON value that messages tell apart (a discarded value
+// counts as an object).
+enum class JsonKind { null, boolean, integer, floating_point, string, array, object, binary };
+[[nodiscard]] JsonKind json_kind_of(const nlohmann::json& value) noexcept;
+
 // "a boolean", "a string", "an object", ... for "expected ..., found ...".
 [[nodiscard]] std::string_view json_kind(const nlohmann::json& value) noexcept;
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "shell/core/json_text.hpp"
+
 namespace talmire::shell::ipc {
 namespace {
 
@@ -12,24 +14,22 @@ std::string dump(const nlohmann::json& value) {
 }  // namespace
 
 std::string describe_value(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
+  switch (json_kind_of(value)) {
+    case JsonKind::null:
       return "null";
-    case nlohmann::json::value_t::boolean:
+    case JsonKind::boolean:
       return "boolean `" + dump(value) + "`";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
+    case JsonKind::integer:
       return "integer `" + dump(value) + "`";
-    case nlohmann::json::value_t::number_float:
+    case JsonKind::floating_point:
       return "floating point `" + dump(value) + "`";
-    case nlohmann::json::value_t::string:
+    case JsonKind::string:
       return "string " + dump(value);
-    case nlohmann::json::value_t::array:
+    case JsonKind::array:
       return "sequence";
-    case nlohmann::json::value_t::binary:
+    case JsonKind::binary:
       return "byte array";
-    case nlohmann::json::value_t::object:
-    case nlohmann::json::value_t::discarded:
+    case JsonKind::object:
       break;
   }
   return "map";
