@@ -13,6 +13,7 @@
 
 #include "standin/asset_plan.hpp"
 #include "standin/makers.hpp"
+#include "shell/core/joined_threads.hpp"
 
 namespace {
 
@@ -78,9 +79,9 @@ int main(int argc, char** argv) {
       }
     };
     {
-      std::vector<std::jthread> pool;
+      talmire::shell::JoinedThreads pool;
       for (unsigned t = 1; t < std::clamp(std::thread::hardware_concurrency(), 1U, 8U); ++t) {
-        pool.emplace_back(work);
+        pool.start(work);
       }
       work();
     }

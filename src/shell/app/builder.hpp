@@ -13,10 +13,11 @@
 #include "shell/core/error.hpp"
 #include "shell/core/ipc_types.hpp"
 #include "shell/menu/menu_model.hpp"
+#include "shell/core/unique_function.hpp"
 
 namespace talmire::shell {
 
-using PlatformFactory = std::move_only_function<std::unique_ptr<Platform>()>;
+using PlatformFactory = UniqueFunction<std::unique_ptr<Platform>()>;
 
 class Builder {
  public:

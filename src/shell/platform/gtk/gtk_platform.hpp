@@ -14,6 +14,7 @@
 #include "shell/platform/gtk/loop_tasks.hpp"
 #include "shell/platform/gtk/main_window.hpp"
 #include "shell/platform/gtk/page_bridge_link.hpp"
+#include "shell/core/unique_function.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -30,7 +31,7 @@ class GtkPlatform final : public Platform {
   std::expected<void, Error> create_window(const WindowConfig& config,
                                            const WebViewSetup& webview) override;
   void end_loop(int status) override;
-  bool post_to_loop(std::move_only_function<void()> task) override;
+  bool post_to_loop(UniqueFunction<void()> task) override;
   [[nodiscard]] std::optional<std::string> running_app_name() const override;
 
  private:
