@@ -11,9 +11,9 @@
 #include <span>
 #include <thread>
 
+#include "shell/core/joined_threads.hpp"
 #include "standin/asset_plan.hpp"
 #include "standin/makers.hpp"
-#include "shell/core/joined_threads.hpp"
 
 namespace {
 

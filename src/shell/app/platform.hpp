@@ -14,8 +14,8 @@
 #include "shell/context/app_context.hpp"
 #include "shell/core/error.hpp"
 #include "shell/core/ipc_types.hpp"
-#include "shell/menu/menu_model.hpp"
 #include "shell/core/unique_function.hpp"
+#include "shell/menu/menu_model.hpp"
 
 namespace talmire::shell {
 

@@ -14,6 +14,15 @@ namespace talmire::shell {
 template <class Signature>
 class UniqueFunction;
 
+namespace detail {
+// A callable a UniqueFunction of the signature R(Args...) can hold.
+template <class F, class Self, class R, class... Args>
+concept UniqueFunctionTarget =
+    !std::same_as<std::remove_cvref_t<F>, Self> &&
+    !std::same_as<std::remove_cvref_t<F>, std::nullptr_t> &&
+    std::move_constructible<std::decay_t<F>> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>;
+}  // namespace detail
+
 // Holds any move-constructible callable of the signature, including ones that
 // cannot be copied (a lambda owning a unique_ptr). Empty when default-made,
 // made from nullptr, or moved from; calling an empty one is undefined, as
@@ -24,11 +33,7 @@ class UniqueFunction<R(Args...)> {
   UniqueFunction() noexcept = default;
   UniqueFunction(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
 
-  template <class F>
-    requires(!std::same_as<std::remove_cvref_t<F>, UniqueFunction> &&
-             !std::same_as<std::remove_cvref_t<F>, std::nullptr_t> &&
-             std::move_constructible<std::decay_t<F>> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
+  template <detail::UniqueFunctionTarget<UniqueFunction, R, Args...> F>
   UniqueFunction(F&& target)  // NOLINT(google-explicit-constructor)
   {
     using Target = std::decay_t<F>;

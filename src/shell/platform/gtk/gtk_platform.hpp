@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "shell/app/platform.hpp"
+#include "shell/core/unique_function.hpp"
 #include "shell/platform/gtk/app_menu.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/loop_tasks.hpp"
 #include "shell/platform/gtk/main_window.hpp"
 #include "shell/platform/gtk/page_bridge_link.hpp"
-#include "shell/core/unique_function.hpp"
 
 namespace talmire::shell::gtk {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "shell/core/ipc_types.hpp"
+#include "shell/core/unique_function.hpp"
 #include "shell/platform/gtk/bridge/reply_batch.hpp"
 #include "shell/platform/gtk/bridge/reply_channel.hpp"
-#include "shell/core/unique_function.hpp"
 
 namespace talmire::shell::gtk {
 
