@@ -24,8 +24,8 @@ std::atomic<std::size_t> g_largest_request{0};
 
 }  // namespace
 
-// NOLINTNEXTLINE(readability-identifier-naming): the C library's name
-extern "C" int getentropy(void* buffer, std::size_t length) noexcept {
+// The C library declares it without an exception specification.
+extern "C" int getentropy(void* buffer, std::size_t length) {
   if (const int failure = g_failure.load(); failure != 0) {
     errno = failure;
     return -1;
