@@ -5,6 +5,7 @@ DEV_HOST      ?= localhost:48443
 BUILD_DIR     ?= build/dev
 ASAN_DIR      ?= build/asan
 RELEASE_DIR   ?= build/release
+LIBCXX_DIR    ?= build/libcxx
 # The game host of the release form; when empty, the release build folder keeps
 # the host it was configured with (at first the build's default, play.talmire.example).
 GAME_HOST     ?=
@@ -12,7 +13,7 @@ DEV_CERT_DIR  := build/dev-cert
 JOBS          ?= $(shell nproc)
 CMAKE_COMMON  := -DTALMIRE_GAME_HOST=$(DEV_HOST) -DTALMIRE_DEV_TRUSTED_CERT=$(CURDIR)/$(DEV_CERT_DIR)/cert.pem
 
-.PHONY: deps dev-cert dev asan run test unit-test e2e-test bench package format tidy clean
+.PHONY: deps dev-cert dev asan libcxx run test unit-test e2e-test bench package format tidy clean
 
 deps:
 	@scripts/install-deps.sh
@@ -30,16 +31,25 @@ asan: dev-cert
 	  -DTALMIRE_BUILD_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target talmire-unit-tests talmire-gtk-tests
 
+# The platform-neutral layers, the pack tools and the unit tests with clang 16
+# and LLVM's libc++ (the standard library of macOS), with libc++'s own checks on.
+libcxx: deps
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(LIBCXX_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_CXX_FLAGS=-stdlib=libc++ -D_LIBCPP_ENABLE_ASSERTIONS=1" -DTALMIRE_PLATFORM=none \
+	  -DTALMIRE_WERROR=ON -DTALMIRE_BUILD_BENCH=OFF -DTALMIRE_BUILD_FUZZ=OFF -DTALMIRE_BUILD_E2E=OFF
+	cmake --build $(LIBCXX_DIR) -j $(JOBS)
+
 run: dev
 	scripts/run-dev.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)
 
 unit-test: dev
 	ctest --test-dir $(BUILD_DIR) -L unit --output-on-failure -j $(JOBS)
 
-test: dev asan
+test: dev asan libcxx
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) -L unit --output-on-failure -j $(JOBS)
+	ctest --test-dir $(LIBCXX_DIR) -L unit --output-on-failure -j $(JOBS)
 
 bench: dev
 	scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)

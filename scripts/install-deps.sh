@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git make
   clang clang-format clang-tidy clang-tidy-16 libclang-rt-14-dev
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev googletest
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libdeflate-dev nlohmann-json3-dev libboost-url1.81-dev libssl-dev
   libwebp-dev libpng-dev

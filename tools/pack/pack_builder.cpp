@@ -10,6 +10,7 @@
 
 #include "pack/gzip_member.hpp"
 #include "pack/sha256.hpp"
+#include "shell/core/joined_threads.hpp"
 
 namespace talmire::pack_tool {
 namespace {
@@ -40,8 +41,8 @@ std::vector<std::vector<std::byte>> make_members(
   };
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
   {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    shell::JoinedThreads pool;
+    for (unsigned t = 1; t < threads; ++t) pool.start(work);
     work();
   }
   return members;

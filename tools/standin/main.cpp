@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "shell/core/joined_threads.hpp"
 #include "standin/asset_plan.hpp"
 #include "standin/makers.hpp"
 
@@ -78,9 +79,9 @@ int main(int argc, char** argv) {
       }
     };
     {
-      std::vector<std::jthread> pool;
+      talmire::shell::JoinedThreads pool;
       for (unsigned t = 1; t < std::clamp(std::thread::hardware_concurrency(), 1U, 8U); ++t) {
-        pool.emplace_back(work);
+        pool.start(work);
       }
       work();
     }

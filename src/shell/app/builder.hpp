@@ -12,11 +12,12 @@
 #include "shell/context/app_context.hpp"
 #include "shell/core/error.hpp"
 #include "shell/core/ipc_types.hpp"
+#include "shell/core/unique_function.hpp"
 #include "shell/menu/menu_model.hpp"
 
 namespace talmire::shell {
 
-using PlatformFactory = std::move_only_function<std::unique_ptr<Platform>()>;
+using PlatformFactory = UniqueFunction<std::unique_ptr<Platform>()>;
 
 class Builder {
  public:

@@ -14,6 +14,7 @@
 #include "shell/context/app_context.hpp"
 #include "shell/core/error.hpp"
 #include "shell/core/ipc_types.hpp"
+#include "shell/core/unique_function.hpp"
 #include "shell/menu/menu_model.hpp"
 
 namespace talmire::shell {
@@ -68,7 +69,7 @@ class Platform {
   virtual void end_loop(int status) = 0;
   // From any thread: run `task` on the loop's thread. False when the loop can
   // no longer take it.
-  virtual bool post_to_loop(std::move_only_function<void()> task) = 0;
+  virtual bool post_to_loop(UniqueFunction<void()> task) = 0;
   // The name under which the system runs the application (used in the
   // "About", "Hide" and "Quit" menu labels); nullopt when it gives none.
   // Called once while the application is built, after init().

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "shell/core/unique_function.hpp"
+
 namespace talmire::shell {
 
 // Launching has finished and the configured windows exist.
@@ -35,6 +37,6 @@ class ExitRequestedEvent {
 struct ExitEvent {};
 
 using RunEvent = std::variant<ReadyEvent, WindowEvent, ExitRequestedEvent, ExitEvent>;
-using RunEventCallback = std::move_only_function<void(RunEvent&)>;
+using RunEventCallback = UniqueFunction<void(RunEvent&)>;
 
 }  // namespace talmire::shell

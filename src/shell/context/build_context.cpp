@@ -63,7 +63,9 @@ std::expected<AppContext, Error> build_context(const ContextSource& source) {
   if (!table) return std::unexpected(Error{"permissions: " + table.error().description});
   context.access_table = std::move(*table);
 
-  context.invoke_key = ipc::generate_invoke_key();
+  auto key = ipc::generate_invoke_key();
+  if (!key) return std::unexpected(Error{"invoke key: " + key.error().description});
+  context.invoke_key = std::move(*key);
   if (context.config.with_global_script_library) {
     context.page_scripts.push_back(page_library_script(context.invoke_key));
   }

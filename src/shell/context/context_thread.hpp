@@ -10,10 +10,11 @@
 
 #include "shell/context/app_context.hpp"
 #include "shell/core/error.hpp"
+#include "shell/core/unique_function.hpp"
 
 namespace talmire::shell::context {
 
-using ContextFactory = std::move_only_function<std::expected<AppContext, Error>()>;
+using ContextFactory = UniqueFunction<std::expected<AppContext, Error>()>;
 
 inline constexpr std::size_t kContextThreadStack = std::size_t{8} * 1024 * 1024;
 // At most 15 characters: the limit of thread names.

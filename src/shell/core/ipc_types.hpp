@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/core/owned_bytes.hpp"
+#include "shell/core/unique_function.hpp"
 
 namespace talmire::shell {
 
@@ -41,7 +42,7 @@ using Reply = std::variant<JsonReply, RawReply, ErrorReply>;
 // heap when the transport brings none.
 class Responder {
  public:
-  using Sink = std::move_only_function<void(Reply)>;
+  using Sink = UniqueFunction<void(Reply)>;
 
   Responder() = default;
   explicit Responder(Sink sink, ByteAllocator allocator = {})

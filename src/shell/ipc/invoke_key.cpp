@@ -1,34 +1,22 @@
 #include "shell/ipc/invoke_key.hpp"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
+
+#include "shell/core/random_bytes.hpp"
 
 namespace talmire::shell::ipc {
 
-std::string generate_invoke_key() {
-  std::array<unsigned char, 32> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // Without a secret key every page could call the host: never go on.
-      std::fprintf(stderr, "cannot read the kernel's random source: %s\n", std::strerror(errno));
-      std::abort();
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+std::expected<std::string, Error> generate_invoke_key() {
+  std::array<std::byte, 32> bytes{};
+  if (auto filled = fill_random(bytes); !filled) return std::unexpected(filled.error());
   static constexpr std::string_view kHex = "0123456789abcdef";
   std::string key;
   key.reserve(bytes.size() * 2);
-  for (const unsigned char byte : bytes) {
-    key.push_back(kHex[byte >> 4]);
-    key.push_back(kHex[byte & 0xF]);
+  for (const std::byte byte : bytes) {
+    const auto value = std::to_integer<unsigned>(byte);
+    key.push_back(kHex[value >> 4]);
+    key.push_back(kHex[value & 0xF]);
   }
   return key;
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The per-start key every page call must carry.
 
+#include <expected>
 #include <string>
 #include <string_view>
 
+#include "shell/core/error.hpp"
+
 namespace talmire::shell::ipc {
 
-// 256 bits from the kernel's random source, as 64 lower-case hex digits.
-[[nodiscard]] std::string generate_invoke_key();
+// 256 bits from the system's random source, as 64 lower-case hex digits;
+// an error when that source cannot be read.
+[[nodiscard]] std::expected<std::string, Error> generate_invoke_key();
 
 // Compares a presented key with the expected one in time independent of
 // where they differ.

@@ -6,9 +6,13 @@ namespace talmire::shell::ipc {
 namespace {
 
 TEST(InvokeKey, IsLongFreshHex) {
-  const std::string first = generate_invoke_key();
-  const std::string second = generate_invoke_key();
-  EXPECT_GE(first.size() * 4, 128U);
+  const auto first_key = generate_invoke_key();
+  const auto second_key = generate_invoke_key();
+  ASSERT_TRUE(first_key.has_value()) << first_key.error().description;
+  ASSERT_TRUE(second_key.has_value()) << second_key.error().description;
+  const std::string& first = *first_key;
+  const std::string& second = *second_key;
+  EXPECT_EQ(first.size(), 64U);
   EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(first, second);
 }

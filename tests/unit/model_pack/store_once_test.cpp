@@ -10,6 +10,7 @@
 
 #include "model_pack/pack_fixture.hpp"
 #include "model_pack/pack_store.hpp"
+#include "shell/core/joined_threads.hpp"
 
 namespace talmire::model_pack::testing {
 namespace {
@@ -34,9 +35,9 @@ TEST(StoreIndexOnce, RacingFirstReadsAllSucceedAfterOneParse) {
   std::latch start(kReaders);
   std::vector<std::string> results(kReaders);
   {
-    std::vector<std::jthread> readers;
+    shell::JoinedThreads readers;
     for (std::size_t i = 0; i < kReaders; ++i) {
-      readers.emplace_back([&, i] {
+      readers.start([&, i] {
         start.arrive_and_wait();
         auto read = store.read(sha256_hex(contents[i % contents.size()]));
         results[i] =

@@ -61,7 +61,7 @@ void FakePlatform::end_loop(int status) {
   if (!ended_) ended_ = status;
 }
 
-bool FakePlatform::post_to_loop(std::move_only_function<void()> task) {
+bool FakePlatform::post_to_loop(shell::UniqueFunction<void()> task) {
   if (!accept_posts) return false;
   tasks_.push_back(std::move(task));
   return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/app/platform.hpp"
+#include "shell/core/unique_function.hpp"
 
 namespace talmire::test_support {
 
@@ -50,12 +51,12 @@ class FakePlatform final : public shell::Platform {
   std::expected<void, shell::Error> create_window(const shell::WindowConfig& config,
                                                   const shell::WebViewSetup& webview) override;
   void end_loop(int status) override;
-  bool post_to_loop(std::move_only_function<void()> task) override;
+  bool post_to_loop(shell::UniqueFunction<void()> task) override;
   [[nodiscard]] std::optional<std::string> running_app_name() const override { return app_name; }
 
  private:
   std::shared_ptr<Shared> shared_;
-  std::deque<std::move_only_function<void()>> tasks_;
+  std::deque<shell::UniqueFunction<void()>> tasks_;
   std::optional<int> ended_;
 };
 

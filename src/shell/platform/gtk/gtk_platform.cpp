@@ -150,7 +150,7 @@ std::optional<std::string> GtkPlatform::running_app_name() const {
   return std::string(name);
 }
 
-bool GtkPlatform::post_to_loop(std::move_only_function<void()> task) {
+bool GtkPlatform::post_to_loop(UniqueFunction<void()> task) {
   return tasks_.post(std::move(task));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/app/platform.hpp"
+#include "shell/core/unique_function.hpp"
 #include "shell/platform/gtk/app_menu.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/loop_tasks.hpp"
@@ -31,7 +32,7 @@ class GtkPlatform final : public Platform {
   std::expected<void, Error> create_window(const WindowConfig& config,
                                            const WebViewSetup& webview) override;
   void end_loop(int status) override;
-  bool post_to_loop(std::move_only_function<void()> task) override;
+  bool post_to_loop(UniqueFunction<void()> task) override;
   [[nodiscard]] std::optional<std::string> running_app_name() const override;
 
  private:

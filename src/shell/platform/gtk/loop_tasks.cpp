@@ -18,7 +18,7 @@ namespace {
 
 struct Pending {
   std::shared_ptr<LoopTasks::State> state;
-  std::move_only_function<void()> task;
+  UniqueFunction<void()> task;
 };
 
 }  // namespace
@@ -27,7 +27,7 @@ LoopTasks::LoopTasks() : state_(std::make_shared<State>()) {}
 
 LoopTasks::~LoopTasks() { close(); }
 
-bool LoopTasks::post(std::move_only_function<void()> task) {
+bool LoopTasks::post(UniqueFunction<void()> task) {
   const std::lock_guard lock(state_->mutex);
   if (!state_->open.load()) return false;
   auto pending = std::make_unique<Pending>(Pending{state_, std::move(task)});

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "shell/core/unique_function.hpp"
+
 namespace talmire::shell::gtk {
 
 class LoopTasks {
@@ -15,7 +17,7 @@ class LoopTasks {
 
   // From any thread: runs `task` on the thread of the default main context,
   // in the order posted, never inside this call. False once closed.
-  bool post(std::move_only_function<void()> task);
+  bool post(UniqueFunction<void()> task);
   // Takes no more tasks; tasks not run yet are dropped unrun.
   void close() noexcept;
 

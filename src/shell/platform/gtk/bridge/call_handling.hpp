@@ -10,13 +10,14 @@
 #include <string>
 
 #include "shell/core/ipc_types.hpp"
+#include "shell/core/unique_function.hpp"
 #include "shell/platform/gtk/bridge/reply_batch.hpp"
 #include "shell/platform/gtk/bridge/reply_channel.hpp"
 
 namespace talmire::shell::gtk {
 
 using CallSink = std::function<void(IncomingCall, Responder)>;
-using ReplySender = std::move_only_function<void(ReplyParts)>;
+using ReplySender = UniqueFunction<void(ReplyParts)>;
 
 // Where the calls of one web view come from, as the UI process sees it.
 struct CallOrigin {
