@@ -299,6 +299,14 @@ class Session:
         self._clients.append(client)
         return client
 
+    def launch_loaded(self, args=(), home=None):
+        """Starts the client and waits for its window and for its page's first
+        'load' report; returns (client, window, that report)."""
+        loads = len(self.reports("load"))
+        client = self.launch(args, home=home)
+        window = self.wait_window(client)
+        return client, window, self.wait_report("load", after=loads, timeout=START_DEADLINE)
+
     def wait_window(self, client, title=TITLE, timeout=START_DEADLINE):
         """The X window id of the client's visible window named `title`."""
         def find():

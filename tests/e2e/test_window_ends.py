@@ -21,10 +21,7 @@ class Ends(harness.SessionTest):
 
     def start(self, args=()):
         before = len(self.session.requests())
-        client = self.session.launch(args)
-        window = self.session.wait_window(client)
-        self.session.wait_report("load", after=len(self.session.reports("load")),
-                                 timeout=harness.START_DEADLINE)
+        client, window, _ = self.session.launch_loaded(args)
         return client, window, before
 
     def assert_gone(self, client):

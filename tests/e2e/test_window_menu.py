@@ -20,9 +20,7 @@ class MenuBar(harness.SessionTest):
 
     @classmethod
     def start_client(cls):
-        cls.client = cls.session.launch()
-        cls.window = cls.session.wait_window(cls.client)
-        cls.session.wait_report("load", timeout=harness.START_DEADLINE)
+        cls.client, cls.window, _ = cls.session.launch_loaded()
 
     def window_state(self):
         return self.session.xprop(self.window, "_NET_WM_STATE")

@@ -21,9 +21,7 @@ class MainWindowShape(harness.SessionTest):
 
     @classmethod
     def start_client(cls):
-        cls.client = cls.session.launch()
-        cls.window = cls.session.wait_window(cls.client)
-        cls.load = cls.session.wait_report("load", timeout=harness.START_DEADLINE)
+        cls.client, cls.window, cls.load = cls.session.launch_loaded()
 
     def test_first_request_is_the_play_page_with_the_desktop_query(self):
         first = self.session.requests()[0]
@@ -83,11 +81,8 @@ class MainWindowActions(harness.SessionTest):
         return harness.Session(window_manager=True, play_page=PROBE)
 
     def start(self):
-        loads = len(self.session.reports("load"))
-        self.client = self.session.launch()
+        self.client, self.window, _ = self.session.launch_loaded()
         self.addCleanup(self.client.kill)
-        self.window = self.session.wait_window(self.client)
-        self.session.wait_report("load", after=loads, timeout=harness.START_DEADLINE)
 
     def test_minimum_size_holds_and_growing_is_free(self):
         s = self.session

@@ -14,11 +14,9 @@ PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
 class Storage(unittest.TestCase):
     def run_once(self, session, home):
         """One client run: returns (what the page found stored, what it stored)."""
-        loads = len(session.reports("load"))
         stores = len(session.reports("stored"))
-        client = session.launch(home=home)
-        window = session.wait_window(client)
-        found = session.wait_report("load", after=loads, timeout=harness.START_DEADLINE)["stored"]
+        client, window, load = session.launch_loaded(home=home)
+        found = load["stored"]
         stored = None
         if found == "":
             stored = session.wait_report("stored", after=stores)["value"]
