@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/core/json_text.hpp"
 #include "shell/ipc/builtin_commands.hpp"
 #include "shell/ipc/invoke_key.hpp"
@@ -13,9 +15,9 @@ namespace {
 std::expected<Payload, std::string> parse_payload(std::variant<std::string, RawPayload> sent) {
   if (auto* raw = std::get_if<RawPayload>(&sent)) return Payload{std::move(*raw)};
   try {
-    return Payload{nlohmann::json::parse(std::get<std::string>(sent))};
+    return Payload{JsonValue{nlohmann::json::parse(std::get<std::string>(sent))}};
   } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(json_fault_text(error));
+    return std::unexpected(json_fault_text(error.what()));
   }
 }
 

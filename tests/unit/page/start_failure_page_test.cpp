@@ -44,8 +44,8 @@ TEST(StartFailurePage, SaysWhatHappenedAndWhy) {
 TEST(StartFailurePage, TryAgainLoadsTheStartAddress) {
   const std::string page = start_failure_page("TALMIRE", kStart, {LoadFailureKind::refused, {}});
   const std::string button =
-      std::string("<button type=\"button\" id=\"retry\" autofocus data-start=\"") +
-      "https://play.talmire.example/play/?client=desktop&amp;client_version=0.3.0&amp;model_pack=1" +
+      "<button type=\"button\" id=\"retry\" autofocus data-start=\""
+      "https://play.talmire.example/play/?client=desktop&amp;client_version=0.3.0&amp;model_pack=1"
       "\" onclick=\"location.assign(this.dataset.start)\">Try again</button>";
   EXPECT_NE(page.find(button), std::string::npos) << page;
 }
@@ -71,9 +71,9 @@ TEST(StartFailurePage, EscapesEveryText) {
   EXPECT_EQ(html_escape(R"(<a href="x">'&'</a>)"),
             "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   EXPECT_EQ(html_escape("plain words"), "plain words");
-  const std::string page = start_failure_page(
-      "<b>App</b>", "https://h/play/?a=\"><script>alert(1)</script>&b='",
-      {LoadFailureKind::other, "<img src=x onerror=alert(2)> & \"quoted\""});
+  const std::string page =
+      start_failure_page("<b>App</b>", "https://h/play/?a=\"><script>alert(1)</script>&b='",
+                         {LoadFailureKind::other, "<img src=x onerror=alert(2)> & \"quoted\""});
   EXPECT_EQ(page.find("<b>App"), std::string::npos);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<img"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/core/json_text.hpp"
 #include "shell/platform/gtk/bridge/reply_file.hpp"
 #include "shell/platform/gtk/bridge/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire_format.hpp"
@@ -28,10 +29,6 @@ GVariant* entry(wire::ReplyKind kind, GVariant* bytes, std::uint64_t a = 0, std:
                        static_cast<guint64>(b));
 }
 
-std::string error_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 class Builder {
  public:
   Builder(ReplyArena* arena, std::uint64_t page_arena_id)
@@ -43,7 +40,7 @@ class Builder {
       return entry(wire::ReplyKind::json, byte_array(json->text));
     }
     if (auto* error = std::get_if<ErrorReply>(&*reply)) {
-      return entry(wire::ReplyKind::error, byte_array(error_text(error->value)));
+      return entry(wire::ReplyKind::error, byte_array(json_string(error->message)));
     }
     return add_raw(std::move(std::get<RawReply>(*reply).bytes));
   }
@@ -80,7 +77,7 @@ class Builder {
   }
 
   static GVariant* undeliverable() {
-    return entry(wire::ReplyKind::error, byte_array(error_text(kReplyUndeliverable)));
+    return entry(wire::ReplyKind::error, byte_array(json_string(kReplyUndeliverable)));
   }
 
   // The list's index of a duplicate of `fd`, or -1.
