@@ -180,6 +180,11 @@ class PageBridge(harness.SessionTest):
             "surrogate": ("error", refused("plugin:app|exit\ufffd")),
         })
 
+    def test_lone_surrogates_in_arguments_read_as_replacement_characters(self):
+        lone = self.reports["main"]["loneSurrogates"]
+        self.assert_outcomes(lone, {"digest": ("error", "Model asset unavailable")})
+        self.assertTrue(lone["index"]["ok"], lone["index"])
+
     def test_calls_are_refused_away_from_the_play_page_and_admitted_back_on_it(self):
         for name in ("nav:/play", "nav:/play/index.html", "nav:/other/"):
             with self.subTest(step=name):

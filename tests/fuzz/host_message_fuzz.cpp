@@ -27,9 +27,9 @@
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/bridge/variant_bytes.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/wire/variant_bytes.hpp"
+#include "shell/platform/gtk/wire/wire_format.hpp"
 
 namespace {
 
