@@ -170,7 +170,7 @@ class PageBridge(harness.SessionTest):
     def test_calls_are_capped_far_above_any_real_call(self):
         self.assert_outcomes(self.reports["main"]["sizes"], {
             "bigDigest": ("error", "Model asset unavailable"),
-            "hugeRaw": ("error", "Call too large: name and payload exceed 64 MiB"),
+            "hugeRaw": ("error", "Call too large: its fields exceed 64 MiB"),
         })
 
     def test_names_travel_whole(self):
