@@ -32,16 +32,16 @@ struct SentCall {
 };
 
 GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_t>& releases,
-                          const std::vector<SentCall>& calls,
-                          std::uint64_t unmappable_arena_id = 0) {
+                          const std::vector<SentCall>& calls, std::uint64_t unmappable_arena_id = 0,
+                          std::uint64_t file_bytes_back = 0) {
   std::vector<GVariant*> encoded;
   for (const auto& call : calls) {
     encoded.push_back(wire::encode_call({bytes(call.name), bytes("key"),
                                          bytes("https://play.talmire.example/play/"), call.kind,
                                          bytes(call.payload)}));
   }
-  return GVariantPtr(
-      g_variant_ref_sink(wire::encode_calls({arena_id, unmappable_arena_id, releases}, encoded)));
+  return GVariantPtr(g_variant_ref_sink(
+      wire::encode_calls({arena_id, unmappable_arena_id, releases, file_bytes_back}, encoded)));
 }
 
 struct Answer {
@@ -93,6 +93,7 @@ void answer(IncomingCall call, Responder responder) {
 
 struct Host {
   ReplyChannel channel{1024 * 1024};
+  explicit Host(std::size_t file_budget = kReplyFileBudget) : channel(1024 * 1024, file_budget) {}
   std::vector<std::string> seen;  // names of the calls that reached the shell
 
   // What handling `message` came to, and the answers if any were sent.
@@ -236,6 +237,30 @@ TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesIn
   EXPECT_EQ(full.entries[2].kind, wire::ReplyKind::raw_arena);
   EXPECT_EQ(full.entries[3].kind, wire::ReplyKind::raw);
   EXPECT_EQ(full.entries[3].bytes, std::string(40000, '\7'));
+}
+
+TEST_F(CallMessages, ReplyFilesThePageHoldsStayWithinItsBudget) {
+  Host host(1'000'000);
+  // The arena takes the first; one file fits the budget, the next goes inline.
+  const auto first = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:600000"}});
+  ASSERT_EQ(first.entries.size(), 3U);
+  EXPECT_EQ(first.entries[0].kind, wire::ReplyKind::raw_arena);
+  EXPECT_EQ(first.entries[1].kind, wire::ReplyKind::raw_file);
+  EXPECT_EQ(first.entries[2].kind, wire::ReplyKind::raw);
+  EXPECT_EQ(first.entries[2].bytes.size(), 600000U);
+  EXPECT_EQ(host.channel.files()->taken(), 600000U);
+  // The page says it closed the file: room for another. Saying more than
+  // it holds gives back no more than that.
+  std::optional<Answers> after;
+  const auto closed =
+      calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, std::uint64_t{1} << 40);
+  ASSERT_EQ(host.deliver(closed.get(), after), CallsOutcome::handled);
+  ASSERT_TRUE(after && after->entries.size() == 1U);
+  EXPECT_EQ(after->entries[0].kind, wire::ReplyKind::raw_file);
+  EXPECT_EQ(host.channel.files()->taken(), 600000U);
+  // A new web process holds none.
+  host.channel.reset();
+  EXPECT_EQ(host.channel.files()->taken(), 0U);
 }
 
 TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {

@@ -19,10 +19,11 @@ namespace {
 class PendingReplies {
  public:
   PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
-                 std::uint64_t page_arena_id)
+                 std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id)
       : send_(std::move(send)),
         replies_(count),
         arena_(std::move(arena)),
+        files_(std::move(files)),
         page_arena_id_(page_arena_id) {}
   PendingReplies(const PendingReplies&) = delete;
   PendingReplies& operator=(const PendingReplies&) = delete;
@@ -30,7 +31,7 @@ class PendingReplies {
   PendingReplies& operator=(PendingReplies&&) = delete;
   ~PendingReplies() {
     try {
-      send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_));
+      send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_));
     } catch (const std::exception& error) {
       // Unsent, the engine tells the page side that no reply will come.
       std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
@@ -43,6 +44,7 @@ class PendingReplies {
   ReplySender send_;
   std::vector<std::optional<Reply>> replies_;
   std::shared_ptr<ArenaSource> arena_;  // the arena the replies were made in, if any
+  std::shared_ptr<FileBudget> files_;
   std::uint64_t page_arena_id_;
 };
 
@@ -77,8 +79,9 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
                                                      : CallsOutcome::not_calls;
   }
   channel.on_calls(batch->header);
-  auto pending = std::make_shared<PendingReplies>(std::move(send), batch->calls.size(),
-                                                  channel.source(), batch->header.arena_id);
+  auto pending =
+      std::make_shared<PendingReplies>(std::move(send), batch->calls.size(), channel.source(),
+                                       channel.files(), batch->header.arena_id);
   const ByteAllocator allocator = channel.allocator();
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
     sink(copy_of(batch->calls[i], origin),

@@ -40,8 +40,8 @@ std::string error_text(const nlohmann::json& value) {
 
 class Builder {
  public:
-  Builder(ReplyArena* arena, std::uint64_t page_arena_id)
-      : arena_(arena), page_arena_id_(page_arena_id) {}
+  Builder(ReplyArena* arena, std::uint64_t page_arena_id, FileBudget& files)
+      : arena_(arena), page_arena_id_(page_arena_id), budget_(&files) {}
 
   Entry add(std::optional<Reply> reply) {
     if (!reply) return entry(wire::ReplyKind::none, byte_array(""));
@@ -81,14 +81,16 @@ class Builder {
         return undeliverable();
       }
     }
-    if (is_reply_file(bytes) && files_ < wire::kMaxFilesPerMessage) {
+    if (is_reply_file(bytes) && files_ < wire::kMaxFilesPerMessage && budget_->take(bytes.size())) {
       const std::size_t size = bytes.size();
       if (auto fd = seal_reply_file(bytes)) {
         ++files_;
         const int index = append_fd(fd->get());
         if (index >= 0) return entry(wire::ReplyKind::raw_file, byte_array(""), index, size);
+        budget_->give_back(size);
         return undeliverable();
       }
+      budget_->give_back(size);
       if (bytes.size() != size) return undeliverable();
     }
     return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
@@ -106,6 +108,7 @@ class Builder {
 
   ReplyArena* arena_;
   std::uint64_t page_arena_id_;
+  FileBudget* budget_;
   int arena_fd_index_ = -1;
   std::size_t files_ = 0;
   std::vector<std::size_t> handed_;  // arena slots in this message
@@ -115,8 +118,8 @@ class Builder {
 }  // namespace
 
 ReplyParts build_replies(std::vector<std::optional<Reply>> replies, ReplyArena* arena,
-                         std::uint64_t page_arena_id) {
-  Builder builder(arena, page_arena_id);
+                         std::uint64_t page_arena_id, FileBudget& files) {
+  Builder builder(arena, page_arena_id, files);
   try {
     wire::RepliesEncoder encoder;
     builder.reserve(replies.size());

@@ -6,6 +6,20 @@
 
 namespace talmire::shell::gtk {
 
+bool FileBudget::take(std::size_t bytes) noexcept {
+  std::size_t now = taken_.load();
+  do {
+    if (bytes > limit_ - now) return false;
+  } while (!taken_.compare_exchange_weak(now, now + bytes));
+  return true;
+}
+
+void FileBudget::give_back(std::uint64_t bytes) noexcept {
+  std::size_t now = taken_.load();
+  while (!taken_.compare_exchange_weak(now, bytes >= now ? 0 : now - bytes)) {
+  }
+}
+
 ReplyArena* ArenaSource::get() {
   if (!arena_ && !closed_) {
     auto made = ReplyArena::create(size_);
@@ -16,6 +30,7 @@ ReplyArena* ArenaSource::get() {
 }
 
 void ReplyChannel::on_calls(const wire::CallsHeader& header) {
+  files_->give_back(header.file_bytes_back);
   const auto& live = source_->made();
   if (header.unmappable_arena_id != 0) {
     if (live && live->id() == header.unmappable_arena_id) {
@@ -51,6 +66,7 @@ void ReplyChannel::reset() {
   source_->close();
   source_ = std::make_shared<ArenaSource>(arena_size_);
   retiring_.reset();
+  files_ = std::make_shared<FileBudget>(file_budget_);
 }
 
 void ReplyChannel::drop_retiring_once_empty() {

@@ -5,6 +5,7 @@
 // anything the page says: at most one live arena, plus one retiring while
 // the page still holds slots of it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,31 @@ inline constexpr std::size_t kInlineReplyLimit = std::size_t{4} * 1024;
 // Raw replies from this size on that find no room in the arena go in a
 // memory file of their own; smaller ones go inline.
 inline constexpr std::size_t kReplyFileThreshold = std::size_t{64} * 1024;
+
+// How many bytes of reply files one page may hold at once. A page copies
+// each file out and closes it as its reply arrives, so a working page stays
+// far below; the figure bounds what a page that keeps them holds of the
+// system's shared memory: as much again as its arena (64 MiB: 27 of the
+// largest pack file, hundreds of the typical one). Past it, raw replies go
+// inline in the message.
+inline constexpr std::size_t kReplyFileBudget = std::size_t{64} * 1024 * 1024;
+
+// The bytes of reply files a page holds: taken as each one is sent, given
+// back when the page says it closed them. Answers may be built on any
+// thread.
+class FileBudget {
+ public:
+  explicit FileBudget(std::size_t limit) noexcept : limit_(limit) {}
+  // Takes `bytes` unless that would pass the limit (then takes nothing).
+  bool take(std::size_t bytes) noexcept;
+  // Gives back `bytes`, at most what is taken.
+  void give_back(std::uint64_t bytes) noexcept;
+  [[nodiscard]] std::size_t taken() const noexcept { return taken_.load(); }
+
+ private:
+  std::size_t limit_;
+  std::atomic<std::size_t> taken_{0};
+};
 
 // The arena of one page, made when the page's first raw reply needs it (a
 // page that reads nothing large never costs one).
@@ -42,18 +68,24 @@ class ArenaSource {
 
 class ReplyChannel {
  public:
-  explicit ReplyChannel(std::size_t arena_size = kReplyArenaSize)
-      : arena_size_(arena_size), source_(std::make_shared<ArenaSource>(arena_size)) {}
+  explicit ReplyChannel(std::size_t arena_size = kReplyArenaSize,
+                        std::size_t file_budget = kReplyFileBudget)
+      : arena_size_(arena_size),
+        file_budget_(file_budget),
+        source_(std::make_shared<ArenaSource>(arena_size)),
+        files_(std::make_shared<FileBudget>(file_budget)) {}
 
   // A calls message arrived. Its releases give back slots of the arena the
   // page maps (the live one or the retiring one; others, or slots not held,
-  // are ignored). An arena the page could not map is not used again for it.
+  // are ignored), and the reply files it closed count no more. An arena the
+  // page could not map is not used again for it.
   void on_calls(const wire::CallsHeader& header);
   // The view shows a new page object or document: the live arena retires
   // (an older retiring one goes), and the next raw reply makes a new one.
   void renew();
-  // The web process is gone, and every mapping it had: every arena goes
-  // (once the answers being made let go of it).
+  // The web process is gone, and every mapping and descriptor it had:
+  // every arena goes (once the answers being made let go of it), and no
+  // reply file counts any more.
   void reset();
 
   // The live arena, null until made.
@@ -62,6 +94,8 @@ class ReplyChannel {
   }
   // The retiring arena, null when there is none.
   [[nodiscard]] const std::shared_ptr<ReplyArena>& retiring() const noexcept { return retiring_; }
+  // The page's reply files, for the answers of a batch.
+  [[nodiscard]] const std::shared_ptr<FileBudget>& files() const noexcept { return files_; }
   // Where the live arena comes from, for the answers of a batch.
   [[nodiscard]] const std::shared_ptr<ArenaSource>& source() const noexcept { return source_; }
   // Where this page's raw replies are made: the arena, else a reply file
@@ -72,8 +106,10 @@ class ReplyChannel {
   void drop_retiring_once_empty();
 
   std::size_t arena_size_;
+  std::size_t file_budget_;
   std::shared_ptr<ArenaSource> source_;
   std::shared_ptr<ReplyArena> retiring_;
+  std::shared_ptr<FileBudget> files_;
 };
 
 }  // namespace talmire::shell::gtk

@@ -94,12 +94,14 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
   std::vector<GVariant*> calls;
   calls.reserve(batch.calls.size());
   for (const auto& call : batch.calls) calls.push_back(call.get());
-  const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases};
+  const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases,
+                                 channel.file_bytes_back};
   GVariant* params = wire::encode_calls(header, calls);
   auto in_flight =
       std::make_unique<InFlight>(InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids)});
   channel.releases.clear();
   channel.unmappable_arena_id = 0;
+  channel.file_bytes_back = 0;
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::kCallsMessage, params),
                                        nullptr, on_replies, in_flight.release());
 }

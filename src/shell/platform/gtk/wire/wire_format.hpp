@@ -14,12 +14,12 @@ inline constexpr const char* kTransportName = "__talmire_transport__";
 
 // The calls a page made in one task, in one message:
 //   (arena id the page maps or 0, arena id the page could not map or 0,
-//    arena slots the page gives back,
+//    arena slots the page gives back, bytes of reply files it has closed,
 //    [(name, key, document URL, payload kind, payload)])
 // Texts travel as bytes with their length, so a NUL inside a name stays
 // part of it.
 inline constexpr const char* kCallsMessage = "talmire.calls";
-inline constexpr const char* kCallsType = "(ttata(ayayayyay))";
+inline constexpr const char* kCallsType = "(ttatta(ayayayyay))";
 inline constexpr const char* kCallType = "(ayayayyay)";
 
 // The answers, one per call and in the same order:
