@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const gtk::GVariantPtr params(g_variant_ref_sink(message));
   const gsize calls =
-      g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 3)).get());
+      g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 4)).get());
 
   int sent = 0;
   const gtk::CallOrigin origin{"main", "main", std::string(kPage)};
