@@ -170,7 +170,7 @@ class PageBridge(harness.SessionTest):
     def test_calls_are_capped_far_above_any_real_call(self):
         self.assert_outcomes(self.reports["main"]["sizes"], {
             "bigDigest": ("error", "Model asset unavailable"),
-            "hugeRaw": ("error", "Call too large: name and payload exceed 64 MiB"),
+            "hugeRaw": ("error", "Call too large: its fields exceed 64 MiB"),
         })
 
     def test_names_travel_whole(self):
@@ -179,6 +179,11 @@ class PageBridge(harness.SessionTest):
             "nul": ("error", refused("plugin:app|exit\x00x")),
             "surrogate": ("error", refused("plugin:app|exit\ufffd")),
         })
+
+    def test_lone_surrogates_in_arguments_read_as_replacement_characters(self):
+        lone = self.reports["main"]["loneSurrogates"]
+        self.assert_outcomes(lone, {"digest": ("error", "Model asset unavailable")})
+        self.assertTrue(lone["index"]["ok"], lone["index"])
 
     def test_calls_are_refused_away_from_the_play_page_and_admitted_back_on_it(self):
         for name in ("nav:/play", "nav:/play/index.html", "nav:/other/"):

@@ -7,9 +7,10 @@
 // carries.
 //
 // Input: a mode byte, then either the serialised GVariant as it is (mode
-// even), or parts from which a well-formed message is built (mode odd):
-// token, arena id and releases from the next bytes, then calls as
-// NAME \0 PAYLOAD \0 ..., each stamped with this run's key.
+// even), or parts from which a message is built with the production
+// encoder (mode odd): arena id and releases from the next bytes, then calls
+// as NAME \0 PAYLOAD \0 ..., each stamped with this run's key. A message
+// that breaks the protocol must be refused without an answer.
 
 #include <gio/gunixfdlist.h>
 
@@ -27,14 +28,13 @@
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/bridge/variant_bytes.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/wire/calls_message.hpp"
+#include "shell/platform/gtk/wire/replies_message.hpp"
 
 namespace {
 
 using namespace talmire::shell;
-using gtk::bridge::byte_array;
 using gtk::wire::ReplyKind;
 
 using talmire::fuzz::kKey;
@@ -78,63 +78,49 @@ std::uint64_t take_u64(std::string_view& rest) {
   return value;
 }
 
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
+
 GVariant* built_message(std::string_view rest) {
-  const std::uint64_t token = take_u64(rest) % 4;  // few pages, so arenas live on
-  const std::uint64_t arena = take_u64(rest) % 8;
+  const std::uint64_t arena = take_u64(rest) % 8;  // few ids, so releases sometimes match
   std::vector<std::uint64_t> releases;
   for (std::size_t i = 0; i < 2 && rest.size() >= 8; ++i)
     releases.push_back(take_u64(rest) % (2 << 20));
-  GVariantBuilder calls;
-  g_variant_builder_init(&calls, G_VARIANT_TYPE("a(ayayayyay)"));
+  std::vector<GVariant*> calls;
   while (!rest.empty()) {
     const std::string_view name = next_part(rest);
     const std::string_view payload = next_part(rest);
     const bool raw = !payload.empty() && payload.front() == 'R';
-    g_variant_builder_add(&calls, "(@ay@ay@ayy@ay)", byte_array(name), byte_array(kKey),
-                          byte_array(kPage), static_cast<guchar>(raw ? 1 : 0), byte_array(payload));
+    calls.push_back(gtk::wire::encode_call(
+        {bytes_of(name), bytes_of(kKey), bytes_of(kPage),
+         raw ? gtk::wire::PayloadKind::raw : gtk::wire::PayloadKind::json, bytes_of(payload)}));
   }
-  return g_variant_new("(tt@at@a(ayayayyay))", static_cast<guint64>(token),
-                       static_cast<guint64>(arena),
-                       g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, releases.data(),
-                                                 releases.size(), sizeof(std::uint64_t)),
-                       g_variant_builder_end(&calls));
+  return gtk::wire::encode_calls({arena, 0, releases}, calls);
 }
 
 // Every answer must make sense to the page side.
 void check_answers(const gtk::ReplyParts& parts, std::size_t calls, std::size_t arena_size) {
-  if (!g_variant_is_of_type(parts.params.get(), G_VARIANT_TYPE(gtk::wire::kRepliesType))) {
-    __builtin_trap();
-  }
+  const auto replies = gtk::wire::decode_replies(gtk::wire::kRepliesMessage, parts.params.get());
+  if (!replies || replies->size() != calls) __builtin_trap();
   const int fd_count = parts.fds ? g_unix_fd_list_get_length(parts.fds.get()) : 0;
-  gtk::GVariantPtr fd_index(g_variant_get_child_value(parts.params.get(), 1));
-  const std::int32_t arena_fd = g_variant_get_int32(fd_index.get());
-  if (arena_fd >= fd_count) __builtin_trap();
-  gtk::GVariantPtr entries(g_variant_get_child_value(parts.params.get(), 2));
-  if (g_variant_n_children(entries.get()) != calls) __builtin_trap();
-  for (gsize i = 0; i < calls; ++i) {
-    guchar kind = 0;
-    GVariant* data = nullptr;
-    guint64 a = 0;
-    guint64 b = 0;
-    gtk::GVariantPtr entry(g_variant_get_child_value(entries.get(), i));
-    g_variant_get(entry.get(), "(y@aytt)", &kind, &data, &a, &b);
-    const gtk::GVariantPtr owned(data);
-    switch (static_cast<ReplyKind>(kind)) {
+  if (replies->arena_fd_index >= fd_count) __builtin_trap();
+  for (std::size_t i = 0; i < calls; ++i) {
+    const auto entry = replies->at(i);
+    switch (entry.kind) {
       case ReplyKind::raw_arena:
-        if (a > arena_size || b > arena_size - a) __builtin_trap();
+        if (entry.a > arena_size || entry.b > arena_size - entry.a) __builtin_trap();
         break;
       case ReplyKind::raw_file:
-        if (a >= static_cast<guint64>(fd_count)) __builtin_trap();
+        if (entry.a >= static_cast<std::uint64_t>(fd_count)) __builtin_trap();
         break;
       case ReplyKind::json:
-      case ReplyKind::error: {
-        const auto text = gtk::bridge::bytes_of(data);
-        if (!nlohmann::json::accept(
-                std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
+      case ReplyKind::error:
+        if (!nlohmann::json::accept(std::string_view(
+                reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size()))) {
           __builtin_trap();
         }
         break;
-      }
       case ReplyKind::raw:
       case ReplyKind::none:
         break;
@@ -165,11 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const gtk::GVariantPtr params(g_variant_ref_sink(message));
   const gsize calls =
-      g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 3)).get());
+      g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 4)).get());
 
   int sent = 0;
   const gtk::CallOrigin origin{"main", "main", std::string(kPage)};
-  const bool ours = gtk::handle_calls_message(
+  const auto outcome = gtk::handle_calls_message(
       gtk::wire::kCallsMessage, params.get(), origin, channel,
       [](IncomingCall call, Responder responder) {
         dispatcher.handle(std::move(call), std::move(responder));
@@ -178,6 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++sent;
         check_answers(parts, calls, kArenaSize);
       });
-  if (!ours || sent != 1) __builtin_trap();
+  // Answered once, or refused whole with no answer; never anything else.
+  if (outcome == gtk::CallsOutcome::handled ? sent != 1
+                                            : outcome != gtk::CallsOutcome::breach || sent != 0) {
+    __builtin_trap();
+  }
   return 0;
 }

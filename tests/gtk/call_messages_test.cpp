@@ -12,17 +12,18 @@
 #include <vector>
 
 #include "object_leaks.hpp"
-#include "shell/platform/gtk/bridge/call_batch.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/bridge/variant_bytes.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
+#include "shell/platform/gtk/wire/calls_message.hpp"
+#include "shell/platform/gtk/wire/replies_message.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
-using bridge::byte_array;
+std::span<const std::byte> bytes(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
 
 struct SentCall {
   std::string name;
@@ -30,20 +31,17 @@ struct SentCall {
   wire::PayloadKind kind = wire::PayloadKind::json;
 };
 
-GVariantPtr calls_message(std::uint64_t token, std::uint64_t arena_id,
-                          const std::vector<std::uint64_t>& releases,
-                          const std::vector<SentCall>& calls) {
-  GVariantBuilder list;
-  g_variant_builder_init(&list, G_VARIANT_TYPE("a(ayayayyay)"));
+GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_t>& releases,
+                          const std::vector<SentCall>& calls, std::uint64_t unmappable_arena_id = 0,
+                          std::uint64_t file_bytes_back = 0) {
+  std::vector<GVariant*> encoded;
   for (const auto& call : calls) {
-    g_variant_builder_add(&list, "(@ay@ay@ayy@ay)", byte_array(call.name), byte_array("key"),
-                          byte_array("https://play.talmire.example/play/"),
-                          static_cast<guchar>(call.kind), byte_array(call.payload));
+    encoded.push_back(wire::encode_call({bytes(call.name), bytes("key"),
+                                         bytes("https://play.talmire.example/play/"), call.kind,
+                                         bytes(call.payload)}));
   }
-  GVariant* released = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, releases.data(),
-                                                 releases.size(), sizeof(std::uint64_t));
-  return GVariantPtr(g_variant_ref_sink(g_variant_new("(tt@at@a(ayayayyay))", token, arena_id,
-                                                      released, g_variant_builder_end(&list))));
+  return GVariantPtr(g_variant_ref_sink(
+      wire::encode_calls({arena_id, unmappable_arena_id, releases, file_bytes_back}, encoded)));
 }
 
 struct Answer {
@@ -60,22 +58,19 @@ struct Answers {
 };
 
 Answers decode(ReplyParts parts) {
-  EXPECT_TRUE(g_variant_is_of_type(parts.params.get(), G_VARIANT_TYPE(wire::kRepliesType)));
+  const auto replies = wire::decode_replies(wire::kRepliesMessage, parts.params.get());
+  EXPECT_TRUE(replies.has_value());
   Answers answers;
-  GVariantIter* iter = nullptr;
-  g_variant_get(parts.params.get(), "(tia(yaytt))", &answers.arena_id, &answers.arena_fd, &iter);
-  guchar kind = 0;
-  GVariant* data = nullptr;
-  guint64 a = 0;
-  guint64 b = 0;
-  while (g_variant_iter_next(iter, "(y@aytt)", &kind, &data, &a, &b)) {
-    const auto text = bridge::bytes_of(data);
-    answers.entries.push_back({static_cast<wire::ReplyKind>(kind),
-                               std::string(reinterpret_cast<const char*>(text.data()), text.size()),
-                               a, b});
-    g_variant_unref(data);
+  if (!replies) return answers;
+  answers.arena_id = replies->arena_id;
+  answers.arena_fd = replies->arena_fd_index;
+  for (std::size_t i = 0; i < replies->size(); ++i) {
+    const auto entry = replies->at(i);
+    answers.entries.push_back(
+        {entry.kind,
+         std::string(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size()),
+         entry.a, entry.b});
   }
-  g_variant_iter_free(iter);
   answers.fds = std::move(parts.fds);
   if (answers.fds) test_support::watch_object(answers.fds.get());
   return answers;
@@ -98,23 +93,32 @@ void answer(IncomingCall call, Responder responder) {
 
 struct Host {
   ReplyChannel channel{1024 * 1024};
+  explicit Host(std::size_t file_budget = kReplyFileBudget) : channel(1024 * 1024, file_budget) {}
   std::vector<std::string> seen;  // names of the calls that reached the shell
 
-  Answers send(std::uint64_t token, std::uint64_t arena_id, const std::vector<SentCall>& calls,
-               const std::vector<std::uint64_t>& releases = {}) {
+  // What handling `message` came to, and the answers if any were sent.
+  CallsOutcome deliver(GVariant* message, std::optional<Answers>& answers) {
     std::optional<ReplyParts> sent;
-    const auto message = calls_message(token, arena_id, releases, calls);
     const CallOrigin origin{"main", "main", "https://play.talmire.example/play/"};
-    const bool ours = handle_calls_message(
-        wire::kCallsMessage, message.get(), origin, channel,
+    const auto outcome = handle_calls_message(
+        wire::kCallsMessage, message, origin, channel,
         [&](IncomingCall call, Responder responder) {
           seen.push_back(call.name);
           answer(std::move(call), std::move(responder));
         },
         [&](ReplyParts parts) { sent = std::move(parts); });
-    EXPECT_TRUE(ours);
-    EXPECT_TRUE(sent.has_value());
-    return sent ? decode(std::move(*sent)) : Answers{};
+    if (sent) answers = decode(std::move(*sent));
+    return outcome;
+  }
+
+  Answers send(std::uint64_t arena_id, const std::vector<SentCall>& calls,
+               const std::vector<std::uint64_t>& releases = {},
+               std::uint64_t unmappable_arena_id = 0) {
+    const auto message = calls_message(arena_id, releases, calls, unmappable_arena_id);
+    std::optional<Answers> answers;
+    EXPECT_EQ(deliver(message.get(), answers), CallsOutcome::handled);
+    EXPECT_TRUE(answers.has_value());
+    return answers ? std::move(*answers) : Answers{};
   }
 };
 
@@ -124,7 +128,7 @@ using CallMessages = test_support::GObjectTest;
 TEST_F(CallMessages, EveryCallOfABatchGetsItsOwnAnswerInOrder) {
   Host host;
   const auto answers =
-      host.send(1, 0, {{"json"}, {"error:nope"}, {"drop"}, {"raw:10"}, {"raw:5000"}, {"raw:0"}});
+      host.send(0, {{"json"}, {"error:nope"}, {"drop"}, {"raw:10"}, {"raw:5000"}, {"raw:0"}});
   ASSERT_EQ(answers.entries.size(), 6U);
   EXPECT_EQ(answers.entries[0].kind, wire::ReplyKind::json);
   EXPECT_EQ(answers.entries[0].bytes, "[1]");
@@ -147,40 +151,73 @@ TEST_F(CallMessages, EveryCallOfABatchGetsItsOwnAnswerInOrder) {
   EXPECT_TRUE(std::ranges::all_of(*slot, [](std::byte b) { return b == std::byte{7}; }));
 
   // Once the page maps it, the descriptor stays home.
-  const auto again = host.send(1, answers.arena_id, {{"raw:5000"}});
+  const auto again = host.send(answers.arena_id, {{"raw:5000"}});
   EXPECT_EQ(again.arena_fd, -1);
   EXPECT_FALSE(again.fds);
 }
 
-TEST_F(CallMessages, ReleasedSlotsComeBackAndANewPageGetsANewArena) {
+TEST_F(CallMessages, ReleasedSlotsComeBackAndTheArenaFollowsWhatTheViewShows) {
   Host host;
-  const auto first = host.send(1, 0, {{"raw:600000"}});
-  const auto& arena = host.channel.arena();
+  const auto first = host.send(0, {{"raw:600000"}});
+  const auto arena = host.channel.arena();
   ASSERT_TRUE(arena);
   const std::size_t all = arena->capacity();
   EXPECT_LT(arena->free_bytes(), all);
   // Releases for another arena, or for slots not held, change nothing.
-  host.send(1, first.arena_id + 1, {}, {first.entries[0].a});
-  host.send(1, first.arena_id, {}, {first.entries[0].a + 64, 1U << 30});
+  host.send(first.arena_id + 1, {}, {first.entries[0].a});
+  host.send(first.arena_id, {}, {first.entries[0].a + 64, 1U << 30});
   EXPECT_LT(arena->free_bytes(), all);
-  host.send(1, first.arena_id, {}, {first.entries[0].a});
+  host.send(first.arena_id, {}, {first.entries[0].a});
   EXPECT_EQ(arena->free_bytes(), all);
 
-  // A new page token (a new web process): a new arena; the old one's slots
-  // go with it.
-  const auto held = host.send(1, first.arena_id, {{"raw:600000"}});
-  const std::uint64_t old_id = host.channel.arena()->id();
-  const auto fresh = host.send(2, 0, {{"raw:5000"}});
-  EXPECT_NE(fresh.arena_id, old_id);
+  // A new document: the arena retires while the page holds a slot of it,
+  // and the next raw reply comes from a new one. Whatever the page says
+  // changes none of this.
+  const auto held = host.send(first.arena_id, {{"raw:600000"}});
+  host.channel.renew();
+  EXPECT_EQ(host.channel.retiring(), arena);
+  const auto fresh = host.send(first.arena_id, {{"raw:5000"}});
+  ASSERT_TRUE(host.channel.arena());
+  EXPECT_NE(fresh.arena_id, arena->id());
   EXPECT_GE(fresh.arena_fd, 0);
-  EXPECT_EQ(host.channel.arena()->held_slots(), 1U);
-  (void)held;
+  // Its last slot back, the retiring arena goes.
+  host.send(arena->id(), {}, {held.entries[0].a});
+  EXPECT_FALSE(host.channel.retiring());
+  EXPECT_EQ(arena->held_slots(), 0U);
+
+  // Renewed twice with slots held: still one live arena and one retiring.
+  const auto second = host.channel.arena();
+  host.channel.renew();
+  host.send(fresh.arena_id, {{"raw:5000"}});
+  host.channel.renew();
+  EXPECT_NE(host.channel.retiring(), second);
+  EXPECT_FALSE(host.channel.arena());  // made on the next raw reply
+
+  // The web process is gone: every arena with it.
+  host.channel.reset();
+  EXPECT_FALSE(host.channel.retiring());
+  EXPECT_FALSE(host.channel.arena());
+}
+
+TEST_F(CallMessages, AnArenaThePageCannotMapIsNotUsedAgainForIt) {
+  Host host;
+  const auto first = host.send(0, {{"raw:5000"}});
+  ASSERT_EQ(first.entries[0].kind, wire::ReplyKind::raw_arena);
+  const auto arena = host.channel.arena();
+  const auto after = host.send(0, {{"raw:5000"}, {"raw:70000"}}, {}, first.arena_id);
+  EXPECT_EQ(after.arena_id, 0U);
+  EXPECT_EQ(after.entries[0].kind, wire::ReplyKind::raw);
+  EXPECT_EQ(after.entries[1].kind, wire::ReplyKind::raw_file);
+  EXPECT_FALSE(host.channel.arena());
+  // The next document may try an arena again.
+  host.channel.renew();
+  EXPECT_EQ(host.send(0, {{"raw:5000"}}).entries[0].kind, wire::ReplyKind::raw_arena);
 }
 
 TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesInline) {
   Host host;
   // 1 MiB arena: the first 600 kB fit, the next ones do not.
-  const auto answers = host.send(1, 0, {{"raw:600000"}, {"raw:600000"}, {"raw:60000"}});
+  const auto answers = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:60000"}});
   ASSERT_EQ(answers.entries.size(), 3U);
   EXPECT_EQ(answers.entries[0].kind, wire::ReplyKind::raw_arena);
   EXPECT_EQ(answers.entries[1].kind, wire::ReplyKind::raw_file);
@@ -192,8 +229,8 @@ TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesIn
 
   // About 388 kB left: too little for 500 kB, enough for 300 kB and 60 kB,
   // and then too little for 40 kB, which is below the file threshold.
-  const auto full = host.send(1, answers.arena_id,
-                              {{"raw:500000"}, {"raw:300000"}, {"raw:60000"}, {"raw:40000"}});
+  const auto full =
+      host.send(answers.arena_id, {{"raw:500000"}, {"raw:300000"}, {"raw:60000"}, {"raw:40000"}});
   ASSERT_EQ(full.entries.size(), 4U);
   EXPECT_EQ(full.entries[0].kind, wire::ReplyKind::raw_file);
   EXPECT_EQ(full.entries[1].kind, wire::ReplyKind::raw_arena);
@@ -202,10 +239,34 @@ TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesIn
   EXPECT_EQ(full.entries[3].bytes, std::string(40000, '\7'));
 }
 
+TEST_F(CallMessages, ReplyFilesThePageHoldsStayWithinItsBudget) {
+  Host host(1'000'000);
+  // The arena takes the first; one file fits the budget, the next goes inline.
+  const auto first = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:600000"}});
+  ASSERT_EQ(first.entries.size(), 3U);
+  EXPECT_EQ(first.entries[0].kind, wire::ReplyKind::raw_arena);
+  EXPECT_EQ(first.entries[1].kind, wire::ReplyKind::raw_file);
+  EXPECT_EQ(first.entries[2].kind, wire::ReplyKind::raw);
+  EXPECT_EQ(first.entries[2].bytes.size(), 600000U);
+  EXPECT_EQ(host.channel.files()->taken(), 600000U);
+  // The page says it closed the file: room for another. Saying more than
+  // it holds gives back no more than that.
+  std::optional<Answers> after;
+  const auto closed =
+      calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, std::uint64_t{1} << 40);
+  ASSERT_EQ(host.deliver(closed.get(), after), CallsOutcome::handled);
+  ASSERT_TRUE(after && after->entries.size() == 1U);
+  EXPECT_EQ(after->entries[0].kind, wire::ReplyKind::raw_file);
+  EXPECT_EQ(host.channel.files()->taken(), 600000U);
+  // A new web process holds none.
+  host.channel.reset();
+  EXPECT_EQ(host.channel.files()->taken(), 0U);
+}
+
 TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
   Host host;
   const std::string with_nul("plugin:app|exit\0x", 17);
-  const auto answers = host.send(1, 0, {{with_nul}, {"error:bad \xff\xfe byte"}});
+  const auto answers = host.send(0, {{with_nul}, {"error:bad \xff\xfe byte"}});
   ASSERT_EQ(host.seen.size(), 2U);
   EXPECT_EQ(host.seen[0], with_nul);
   ASSERT_EQ(answers.entries.size(), 2U);
@@ -214,36 +275,65 @@ TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
   EXPECT_EQ(answers.entries[1].bytes, "\"bad \xef\xbf\xbd\xef\xbf\xbd byte\"");
 }
 
-TEST_F(CallMessages, OversizedAndMalformedCallsAreAnsweredWithoutReachingTheShell) {
-  Host host;
+TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   SentCall unknown_kind{"json"};
   unknown_kind.kind = static_cast<wire::PayloadKind>(9);
-  SentCall huge{"json"};
-  huge.payload.assign(wire::kMaxCallBytes, 'x');
-  const auto answers = host.send(1, 0, {unknown_kind, huge, {"json"}});
-  ASSERT_EQ(answers.entries.size(), 3U);
-  EXPECT_EQ(answers.entries[0].bytes, std::string("\"") + wire::kMalformedCall + "\"");
-  EXPECT_EQ(answers.entries[1].bytes, std::string("\"") + wire::kCallTooLarge + "\"");
-  EXPECT_EQ(answers.entries[2].kind, wire::ReplyKind::json);
-  EXPECT_EQ(host.seen.size(), 1U);
-}
-
-TEST_F(CallMessages, CallsBeyondWhatOneMessageMayCarryAreRefusedUnread) {
+  // Every field counts: a payload that fits alone is too large with the
+  // name, key and document address beside it.
+  SentCall at_cap{"json"};
+  at_cap.payload.assign(wire::kMaxCallBytes - 8, 'x');
+  SentCall half{"json"};
+  half.payload.assign(wire::kMaxCallBytes / 2, 'x');
+  const std::vector<SentCall> too_many(wire::kMaxCallsPerMessage + 1, SentCall{"json"});
+  struct Case {
+    const char* what;
+    std::vector<SentCall> calls;
+  };
+  const Case cases[] = {
+      {"a kind the host does not know", {{"json"}, unknown_kind}},
+      {"one call beyond the cap", {at_cap}},
+      {"calls beyond the cap together", {half, half}},
+      {"too many calls", too_many},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host host;
+    const auto first = host.send(0, {{"raw:5000"}});
+    const std::size_t free_before = host.channel.arena()->free_bytes();
+    host.seen.clear();
+    const auto message = calls_message(first.arena_id, {first.entries[0].a}, c.calls);
+    std::optional<Answers> answers;
+    EXPECT_EQ(host.deliver(message.get(), answers), CallsOutcome::breach);
+    EXPECT_FALSE(answers.has_value());
+    EXPECT_TRUE(host.seen.empty());
+    // Not even its releases were read.
+    EXPECT_EQ(host.channel.arena()->free_bytes(), free_before);
+  }
+  // At the limits exactly, it is a message like any other.
   Host host;
-  const std::vector<SentCall> calls(wire::kMaxCallsPerMessage + 3, SentCall{"json"});
-  const auto answers = host.send(1, 0, calls);
-  ASSERT_EQ(answers.entries.size(), calls.size());
-  EXPECT_EQ(host.seen.size(), wire::kMaxCallsPerMessage);
-  EXPECT_EQ(answers.entries.back().bytes, std::string("\"") + wire::kMalformedCall + "\"");
+  const std::vector<SentCall> most(wire::kMaxCallsPerMessage, SentCall{"json"});
+  EXPECT_EQ(host.send(0, most).entries.size(), most.size());
+  SentCall whole{"json"};
+  whole.payload.assign(wire::kMaxCallBytes - whole.name.size() - 3 -
+                           std::string_view("https://play.talmire.example/play/").size(),
+                       'x');
+  EXPECT_EQ(host.send(0, {whole}).entries.size(), 1U);
 }
 
 TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
-  const auto good = calls_message(1, 0, {}, {{"json"}});
-  EXPECT_FALSE(read_call_batch("talmire.other", good.get()));
-  EXPECT_FALSE(read_call_batch(wire::kCallsMessage, nullptr));
+  Host host;
+  const auto good = calls_message(0, {}, {{"json"}});
+  std::optional<Answers> answers;
+  const CallSink sink = [](IncomingCall, Responder) { FAIL(); };
+  EXPECT_EQ(
+      handle_calls_message("talmire.other", good.get(), {}, host.channel, sink, [](ReplyParts) {}),
+      CallsOutcome::not_calls);
+  EXPECT_EQ(
+      handle_calls_message(wire::kCallsMessage, nullptr, {}, host.channel, sink, [](ReplyParts) {}),
+      CallsOutcome::not_calls);
   const GVariantPtr wrong(g_variant_ref_sink(g_variant_new("(ss)", "a", "b")));
-  EXPECT_FALSE(read_call_batch(wire::kCallsMessage, wrong.get()));
-  EXPECT_TRUE(read_call_batch(wire::kCallsMessage, good.get()));
+  EXPECT_EQ(host.deliver(wrong.get(), answers), CallsOutcome::not_calls);
+  EXPECT_EQ(host.deliver(good.get(), answers), CallsOutcome::handled);
 }
 
 std::size_t open_descriptors() {
@@ -260,7 +350,7 @@ TEST_F(CallMessages, NoDescriptorOutlivesTheAnswersThatCarriedIt) {
   {
     Host host;
     for (int round = 0; round < 3; ++round) {
-      auto answers = host.send(1, 0, {{"raw:700000"}, {"raw:700000"}, {"raw:700000"}});
+      auto answers = host.send(0, {{"raw:700000"}, {"raw:700000"}, {"raw:700000"}});
       EXPECT_GT(open_descriptors(), before);
     }
   }

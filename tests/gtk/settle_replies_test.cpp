@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
 #include "object_leaks.hpp"
-#include "shell/platform/gtk/bridge/variant_bytes.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
+
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/settle_reply.hpp"
+#include "shell/platform/gtk/wire/memory_file.hpp"
+#include "shell/platform/gtk/wire/replies_message.hpp"
+#include "shell/platform/gtk/wire/variant_bytes.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
@@ -26,15 +30,11 @@ struct Entry {
   std::uint64_t b = 0;
 };
 
-GVariant* replies(const std::vector<Entry>& entries) {
-  GVariantBuilder list;
-  g_variant_builder_init(&list, G_VARIANT_TYPE("a(yaytt)"));
-  for (const auto& e : entries) {
-    g_variant_builder_add(&list, "(y@aytt)", static_cast<guchar>(e.kind),
-                          bridge::byte_array(e.bytes), static_cast<guint64>(e.a),
-                          static_cast<guint64>(e.b));
-  }
-  return g_variant_new("(ti@a(yaytt))", guint64{0}, gint32{-1}, g_variant_builder_end(&list));
+GVariantPtr replies(const std::vector<Entry>& entries, std::uint64_t arena_id = 0,
+                    std::int32_t arena_fd = -1) {
+  wire::RepliesEncoder encoder;
+  for (const auto& e : entries) encoder.add(e.kind, wire::byte_array(e.bytes), e.a, e.b);
+  return encoder.finish(arena_id, arena_fd);
 }
 
 class Settle : public test_support::GObjectTest {
@@ -65,6 +65,9 @@ class Settle : public test_support::GObjectTest {
     return text.get();
   }
 
+  static GObjectPtr<WebKitUserMessage> message(const char* name, const GVariantPtr& params) {
+    return message(name, params.get());
+  }
   static GObjectPtr<WebKitUserMessage> message(const char* name, GVariant* params) {
     return GObjectPtr<WebKitUserMessage>(
         watched(g_object_ref_sink(webkit_user_message_new(name, params))));
@@ -110,7 +113,28 @@ TEST_F(Settle, AMessageOfTheWrongShapeRejectsEveryCall) {
   EXPECT_EQ(settle(2, too_few.get()), "[" + malformed + "," + malformed + "]");
 }
 
-TEST_F(Settle, NoReplyAtAllReleasesTheCallsUnsettled) { EXPECT_EQ(settle(3, nullptr), "[]"); }
+TEST_F(Settle, NoReplyAtAllRejectsEveryCallWithAFixedReason) {
+  const std::string never = std::string(R"({"ok":false,"v":")") + wire::kReplyNeverCame + "\"}";
+  EXPECT_EQ(settle(2, nullptr), "[" + never + "," + never + "]");
+}
+
+TEST_F(Settle, AnArenaThatCannotBeMappedIsSaidInTheNextMessage) {
+  // Not sealed: the page side refuses to map it.
+  auto file = create_memory_file("not-an-arena", 4096);
+  ASSERT_TRUE(file.has_value());
+  const GObjectPtr<GUnixFDList> fds(test_support::watched(g_unix_fd_list_new()));
+  ASSERT_EQ(g_unix_fd_list_append(fds.get(), file->get(), nullptr), 0);
+  const auto reply =
+      GObjectPtr<WebKitUserMessage>(watched(g_object_ref_sink(webkit_user_message_new_with_fd_list(
+          wire::kRepliesMessage, replies({{ReplyKind::raw_arena, "", 0, 10}}, 7, 0).get(),
+          fds.get()))));
+  const std::string unmappable =
+      std::string(R"({"ok":false,"v":")") + wire::kReplyUnmappable + "\"}";
+  EXPECT_EQ(settle(1, reply.get()), "[" + unmappable + "]");
+  EXPECT_EQ(channel_.unmappable_arena_id, 7U);
+  EXPECT_FALSE(channel_.arena.has_value());
+  EXPECT_TRUE(channel_.releases.empty());
+}
 
 }  // namespace
 }  // namespace talmire::shell::gtk::extension

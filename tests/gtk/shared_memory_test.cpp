@@ -15,11 +15,11 @@
 #include <string>
 
 #include "object_leaks.hpp"
-#include "shell/platform/gtk/bridge/memory_file.hpp"
 #include "shell/platform/gtk/bridge/reply_arena.hpp"
 #include "shell/platform/gtk/bridge/reply_file.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
+#include "shell/platform/gtk/wire/memory_file.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
+#include "refused_allocations.hpp"
+
 namespace talmire::shell::gtk {
 namespace {
 
@@ -63,6 +68,30 @@ TEST(SlotMap, RefusesEmptyAndOversizedRequests) {
   EXPECT_FALSE(slots.reserve(257));
   EXPECT_FALSE(slots.reserve(static_cast<std::size_t>(-1)));
   EXPECT_EQ(slots.free_bytes(), 256U);
+}
+
+TEST(SlotMap, OutOfMemoryLosesNoRangeAndGivingBackNeverFails) {
+  SlotMap slots(64 * 64, 64);
+  std::vector<std::size_t> offsets;
+  while (const auto offset = slots.reserve(64)) offsets.push_back(*offset);
+  ASSERT_EQ(offsets.size(), 64U);
+  for (std::size_t i = 0; i < offsets.size(); i += 2) ASSERT_TRUE(slots.hand_over(offsets[i]));
+  {
+    const test_support::RefusedAllocations no_memory;
+    // Every other slot back first, so that no range merges with a neighbour.
+    for (std::size_t i = 0; i < offsets.size(); i += 4) EXPECT_TRUE(slots.release(offsets[i]));
+    for (std::size_t i = 1; i < offsets.size(); i += 4) slots.cancel(offsets[i]);
+    // Taking a slot needs memory: refused, with nothing changed.
+    const std::size_t free_before = slots.free_bytes();
+    EXPECT_THROW(static_cast<void>(slots.reserve(64)), std::bad_alloc);
+    EXPECT_EQ(slots.free_bytes(), free_before);
+    for (std::size_t i = 2; i < offsets.size(); i += 4) EXPECT_TRUE(slots.release(offsets[i]));
+    for (std::size_t i = 3; i < offsets.size(); i += 4) slots.cancel(offsets[i]);
+  }
+  EXPECT_EQ(slots.free_bytes(), slots.capacity());
+  EXPECT_EQ(slots.held_slots(), 0U);
+  // All of it is one range again.
+  EXPECT_EQ(slots.reserve(64 * 64), 0U);
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include "shell/core/json_text.hpp"
 #include "shell/ipc/builtin_commands.hpp"
 #include "shell/ipc/invoke_key.hpp"
+#include "shell/ipc/lone_surrogates.hpp"
 
 namespace talmire::shell::ipc {
 namespace {
 
 std::expected<Payload, std::string> parse_payload(std::variant<std::string, RawPayload> sent) {
   if (auto* raw = std::get_if<RawPayload>(&sent)) return Payload{std::move(*raw)};
+  auto& text = std::get<std::string>(sent);
+  mend_lone_surrogates(text);
   try {
-    return Payload{JsonValue{nlohmann::json::parse(std::get<std::string>(sent))}};
+    return Payload{JsonValue{nlohmann::json::parse(text)}};
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(json_fault_text(error.what()));
   }

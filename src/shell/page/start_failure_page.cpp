@@ -89,4 +89,19 @@ std::string start_failure_page(std::string_view app_name, std::string_view start
   return page;
 }
 
+std::string game_stopped_page(std::string_view app_name, std::string_view start_address) {
+  std::string page(kHead);
+  page += "<title>" + html_escape(app_name) + "</title>\n</head>\n<body>\n<main>\n";
+  page += "<h1>The game stopped unexpectedly</h1>\n";
+  page += "<p>The part of " + html_escape(app_name) +
+          " that shows the game ended before the game did. It will not start again by "
+          "itself.</p>\n";
+  page += "<p>Choose Reload to load the game again.</p>\n";
+  page += "<button type=\"button\" id=\"reload\" autofocus data-start=\"" +
+          html_escape(start_address) +
+          "\" onclick=\"location.assign(this.dataset.start)\">Reload</button>\n";
+  page += "</main>\n</body>\n</html>\n";
+  return page;
+}
+
 }  // namespace talmire::shell

@@ -1,7 +1,9 @@
 #pragma once
-// The page of the client's own that the window shows when the game server
-// cannot be reached: what went wrong in plain words and a "Try again"
-// button that loads the start address. It never reloads by itself.
+// The pages of the client's own that the window shows when the game cannot
+// be shown: when the game server cannot be reached (what went wrong in
+// plain words and a "Try again" button), and when the page that showed the
+// game ended unexpectedly (a "Reload" button). Either button loads the
+// start address and has the keyboard focus; neither page reloads by itself.
 
 #include <string>
 #include <string_view>
@@ -24,8 +26,8 @@ struct LoadFailure {
   std::string detail;
 };
 
-// The address the page is shown at. It is outside every address rule, so
-// that calls from the page are refused.
+// The address both pages are shown at. It is outside every address rule,
+// so that calls from them are refused.
 inline constexpr std::string_view kStartFailureAddress = "about:blank";
 
 // One sentence saying why, in plain words.
@@ -40,5 +42,10 @@ inline constexpr std::string_view kStartFailureAddress = "about:blank";
 [[nodiscard]] std::string start_failure_page(std::string_view app_name,
                                              std::string_view start_address,
                                              const LoadFailure& failure);
+
+// The page shown when the engine's process that showed the game ended (it
+// crashed, was killed, ran out of memory, or broke the bridge protocol).
+[[nodiscard]] std::string game_stopped_page(std::string_view app_name,
+                                            std::string_view start_address);
 
 }  // namespace talmire::shell

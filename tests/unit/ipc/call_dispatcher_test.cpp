@@ -110,6 +110,11 @@ TEST_F(DispatchTest, HandlerGetsParsedPayload) {
   EXPECT_EQ(seen_, std::vector<std::string>{"model_pack_index"});
 }
 
+TEST_F(DispatchTest, LoneSurrogatesInArgumentsArriveAsReplacementCharacters) {
+  EXPECT_EQ(json_text(send(call("model_pack_index", R"({"a":"x\ud800"})"))),
+            "{\"a\":\"x\xef\xbf\xbd\"}");
+}
+
 TEST_F(DispatchTest, RawPayloadIsMovedThrough) {
   auto incoming = call("model_pack_read", "");
   const std::array<std::byte, 3> data{std::byte{1}, std::byte{2}, std::byte{3}};

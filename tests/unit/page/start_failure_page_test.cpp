@@ -88,3 +88,37 @@ TEST(StartFailurePage, EscapesEveryText) {
 
 }  // namespace
 }  // namespace talmire::shell
+
+namespace talmire::shell {
+namespace {
+
+TEST(GameStoppedPage, SaysTheGameStoppedAndReloadLoadsTheStartAddressOnlyWhenPressed) {
+  const std::string page = game_stopped_page("TALMIRE", kStart);
+  EXPECT_NE(page.find("<h1>The game stopped unexpectedly</h1>"), std::string::npos);
+  const std::string button =
+      std::string("<button type=\"button\" id=\"reload\" autofocus data-start=\"") +
+      "https://play.talmire.example/play/"
+      "?client=desktop&amp;client_version=0.3.0&amp;model_pack=1" +
+      "\" onclick=\"location.assign(this.dataset.start)\">Reload</button>";
+  EXPECT_NE(page.find(button), std::string::npos) << page;
+  EXPECT_EQ(count(page, "autofocus"), 1U);
+  for (const char* never :
+       {"<script", "refresh", "setTimeout", "setInterval", "location.reload", "src="}) {
+    EXPECT_EQ(page.find(never), std::string::npos) << never;
+  }
+  EXPECT_EQ(count(page, "https://"), 1U);  // only in the button
+  EXPECT_EQ(count(page, "location"), 1U);  // only in the button's handler
+  EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+}
+
+TEST(GameStoppedPage, EscapesEveryText) {
+  const std::string page =
+      game_stopped_page("<b>App</b>", "https://h/play/?a=\"><script>alert(1)</script>&b='");
+  EXPECT_EQ(page.find("<b>App"), std::string::npos);
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_NE(page.find("&lt;b&gt;App&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(page.find("a=&quot;&gt;&lt;script&gt;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talmire::shell

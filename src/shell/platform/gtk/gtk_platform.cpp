@@ -70,7 +70,7 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
   connect_signal(session_, "download-started", on_download_started, nullptr);
 
   auto bridge =
-      PageBridgeLink::create(web_context_.get(), [this](IncomingCall call, Responder responder) {
+      PageBridge::create(web_context_.get(), [this](IncomingCall call, Responder responder) {
         if (host_ != nullptr && !ending_) host_->on_call(std::move(call), std::move(responder));
       });
   if (!bridge) return std::unexpected(bridge.error());
@@ -150,8 +150,6 @@ std::optional<std::string> GtkPlatform::running_app_name() const {
   return std::string(name);
 }
 
-bool GtkPlatform::post_to_loop(UniqueFunction<void()> task) {
-  return tasks_.post(std::move(task));
-}
+bool GtkPlatform::post_to_loop(UniqueFunction<void()> task) { return tasks_.post(std::move(task)); }
 
 }  // namespace talmire::shell::gtk

@@ -12,10 +12,10 @@
 #include "shell/app/platform.hpp"
 #include "shell/core/unique_function.hpp"
 #include "shell/platform/gtk/app_menu.hpp"
+#include "shell/platform/gtk/bridge/page_bridge.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/loop_tasks.hpp"
 #include "shell/platform/gtk/main_window.hpp"
-#include "shell/platform/gtk/page_bridge_link.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -46,7 +46,7 @@ class GtkPlatform final : public Platform {
   GObjectPtr<GdkTexture> icon_;
   GObjectPtr<WebKitWebContext> web_context_;
   WebKitNetworkSession* session_ = nullptr;  // the engine's default, never released
-  std::unique_ptr<PageBridgeLink> bridge_;
+  std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<AppMenu> menu_;
   std::vector<std::unique_ptr<MainWindow>> windows_;
   LoopTasks tasks_;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "shell/platform/gtk/external_browser.hpp"
+#include "shell/platform/gtk/game_stopped.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/outside_drops.hpp"
 #include "shell/platform/gtk/signal.hpp"
@@ -107,6 +108,7 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* se
   connect_signal(view, "create", on_create, nullptr);
   connect_signal(view, "context-menu", on_context_menu, nullptr);
   explain_load_failures(view, config.title, config.url);
+  explain_web_process_ends(view, config.title, config.url);
   if (config.drag_drop_enabled) take_outside_drops(view);
   if (!config.devtools.value_or(false)) {
     connect_signal(webkit_web_view_get_inspector(view), "open-window", on_inspector_open, nullptr);

@@ -4,10 +4,12 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "shell/platform/gtk/bridge/call_batch.hpp"
+#include "shell/platform/gtk/wire/calls_message.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -17,10 +19,11 @@ namespace {
 class PendingReplies {
  public:
   PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
-                 std::uint64_t page_arena_id)
+                 std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id)
       : send_(std::move(send)),
         replies_(count),
         arena_(std::move(arena)),
+        files_(std::move(files)),
         page_arena_id_(page_arena_id) {}
   PendingReplies(const PendingReplies&) = delete;
   PendingReplies& operator=(const PendingReplies&) = delete;
@@ -28,7 +31,7 @@ class PendingReplies {
   PendingReplies& operator=(PendingReplies&&) = delete;
   ~PendingReplies() {
     try {
-      send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_));
+      send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_));
     } catch (const std::exception& error) {
       // Unsent, the engine tells the page side that no reply will come.
       std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
@@ -41,32 +44,50 @@ class PendingReplies {
   ReplySender send_;
   std::vector<std::optional<Reply>> replies_;
   std::shared_ptr<ArenaSource> arena_;  // the arena the replies were made in, if any
+  std::shared_ptr<FileBudget> files_;
   std::uint64_t page_arena_id_;
 };
 
+std::string text_of(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A copy of the call, the host's own from here on.
+IncomingCall copy_of(const wire::CallFields& fields, const CallOrigin& origin) {
+  IncomingCall call;
+  call.name = text_of(fields.name);
+  call.key = text_of(fields.key);
+  call.document_url = text_of(fields.document_url);
+  if (fields.kind == wire::PayloadKind::raw) {
+    call.payload = RawPayload{OwnedBytes::copy_of(fields.payload)};
+  } else {
+    call.payload = text_of(fields.payload);
+  }
+  call.window_label = origin.window_label;
+  call.webview_label = origin.webview_label;
+  call.page_url = origin.committed_uri;
+  return call;
+}
+
 }  // namespace
 
-bool handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
-                          ReplyChannel& channel, const CallSink& sink, ReplySender send) {
-  auto batch = read_call_batch(name, params);
-  if (!batch) return false;
-  channel.on_calls(batch->page_token, batch->arena_id, batch->releases);
-  auto pending = std::make_shared<PendingReplies>(std::move(send), batch->calls.size(),
-                                                  channel.source(), batch->arena_id);
+CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
+                                  ReplyChannel& channel, const CallSink& sink, ReplySender send) {
+  auto batch = wire::decode_calls(name, params);
+  if (!batch) {
+    return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach
+                                                     : CallsOutcome::not_calls;
+  }
+  channel.on_calls(batch->header);
+  auto pending =
+      std::make_shared<PendingReplies>(std::move(send), batch->calls.size(), channel.source(),
+                                       channel.files(), batch->header.arena_id);
   const ByteAllocator allocator = channel.allocator();
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
-    if (auto* refused = std::get_if<ErrorReply>(&batch->calls[i])) {
-      pending->set(i, std::move(*refused));
-      continue;
-    }
-    auto& call = std::get<IncomingCall>(batch->calls[i]);
-    call.window_label = origin.window_label;
-    call.webview_label = origin.webview_label;
-    call.page_url = origin.committed_uri;
-    sink(std::move(call),
+    sink(copy_of(batch->calls[i], origin),
          Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator));
   }
-  return true;
+  return CallsOutcome::handled;
 }
 
 }  // namespace talmire::shell::gtk

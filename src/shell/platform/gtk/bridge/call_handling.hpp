@@ -26,11 +26,17 @@ struct CallOrigin {
   std::string committed_uri;  // the view's committed address
 };
 
-// False, with nothing done, when `name` and `params` are not a calls
-// message. Otherwise each call goes to `sink` with `origin` filled in, and
-// `send` runs once, when the last responder is done. Calls too large or
-// malformed are answered without reaching `sink`.
-bool handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
-                          ReplyChannel& channel, const CallSink& sink, ReplySender send);
+enum class CallsOutcome {
+  not_calls,  // not a calls message: nothing done
+  handled,    // every call went to the sink; `send` runs once all are answered
+  breach,     // refused whole, nothing read: the web process broke the protocol
+};
+
+// Reads a calls message (wire::decode_calls): each call goes to `sink` with
+// `origin` filled in, and `send` runs once, when the last responder is
+// done. A message that breaks the protocol reaches neither `sink` nor
+// `send`, and the channel is left as it was.
+CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
+                                  ReplyChannel& channel, const CallSink& sink, ReplySender send);
 
 }  // namespace talmire::shell::gtk

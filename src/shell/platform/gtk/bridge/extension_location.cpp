@@ -2,8 +2,6 @@
 
 #include <system_error>
 
-#include "shell/platform/gtk/bridge/wire_format.hpp"
-
 namespace talmire::shell::gtk {
 
 std::expected<std::filesystem::path, Error> web_extension_dir() {
@@ -12,7 +10,7 @@ std::expected<std::filesystem::path, Error> web_extension_dir() {
   // bin/talmire-client) finds the folder beside the executable itself.
   const auto exe = std::filesystem::canonical("/proc/self/exe", error);
   if (error) return std::unexpected(Error{"cannot find the executable: " + error.message()});
-  auto dir = exe.parent_path() / wire::kExtensionDirName;
+  auto dir = exe.parent_path() / TALMIRE_WEB_EXTENSION_DIR_NAME;
   bool has_module = false;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     if (entry.path().extension() == ".so") has_module = true;

@@ -1,12 +1,14 @@
-#include "page_bridge.hpp"
+#include "shell/platform/gtk/bridge/page_bridge.hpp"
 
 #include <cstdio>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "shell/platform/gtk/bridge/extension_location.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/wire/wire_format.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -25,12 +27,15 @@ struct ViewBinding {
   // load commits in this process (a provisional address never counts).
   CallOrigin origin;
   ReplyChannel channel;
+  std::vector<gulong> handlers;  // on the view, while the binding is there
 };
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  const char* uri = webkit_web_view_get_uri(view);
   auto& binding = *static_cast<ViewBinding*>(data);
+  // A new document: the arena of the old one retires.
+  binding.channel.renew();
+  const char* uri = webkit_web_view_get_uri(view);
   try {
     binding.origin.committed_uri = uri != nullptr ? uri : "";
   } catch (const std::exception&) {
@@ -38,40 +43,47 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   }
 }
 
-void on_web_process_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason /*why*/,
-                               gpointer data) noexcept {
-  try {
-    static_cast<ViewBinding*>(data)->channel.reset();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "talmire: %s\n", error.what());
-  }
+void on_page_changed(WebKitWebView* /*view*/, GParamSpec* /*property*/, gpointer data) {
+  // A new page object in the web process (the engine swapped it).
+  static_cast<ViewBinding*>(data)->channel.renew();
 }
 
-gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message,
-                         gpointer data) noexcept {
+void on_web_process_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason /*why*/,
+                               gpointer data) {
+  // Its mappings went with it: so do its arenas and their slots.
+  static_cast<ViewBinding*>(data)->channel.reset();
+}
+
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   auto& binding = *static_cast<ViewBinding*>(data);
-  // The web process is not trusted: nothing it sends may end this process.
-  try {
-    // The bridge is gone: unhandled, which tells the sender that no reply
-    // will come. So is a message that is not ours.
-    if (!binding.shared->sink) return FALSE;
-    // The message stays alive until it is answered.
-    auto send = [held = retain(message)](ReplyParts parts) {
-      webkit_user_message_send_reply(
-          held.get(), parts.fds
-                          ? webkit_user_message_new_with_fd_list(
-                                wire::kRepliesMessage, parts.params.get(), parts.fds.get())
-                          : webkit_user_message_new(wire::kRepliesMessage, parts.params.get()));
-    };
-    return handle_calls_message(webkit_user_message_get_name(message),
-                                webkit_user_message_get_parameters(message), binding.origin,
-                                binding.channel, binding.shared->sink, std::move(send))
-               ? TRUE
-               : FALSE;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "talmire: a page call failed in the host: %s\n", error.what());
-    return TRUE;
+  // The web process is not trusted: nothing it sends may end this process
+  // (a throw is caught by connect_signal's guard: the message is then
+  // unhandled, and its sender learns that no reply will come).
+  // The bridge is gone: unhandled, which tells the sender that no reply
+  // will come. So is a message that is not ours.
+  if (!binding.shared->sink) return FALSE;
+  // The message stays alive until it is answered.
+  auto send = [held = retain(message)](ReplyParts parts) {
+    webkit_user_message_send_reply(
+        held.get(), parts.fds ? webkit_user_message_new_with_fd_list(
+                                    wire::kRepliesMessage, parts.params.get(), parts.fds.get())
+                              : webkit_user_message_new(wire::kRepliesMessage, parts.params.get()));
+  };
+  switch (handle_calls_message(webkit_user_message_get_name(message),
+                               webkit_user_message_get_parameters(message), binding.origin,
+                               binding.channel, binding.shared->sink, std::move(send))) {
+    case CallsOutcome::not_calls:
+      return FALSE;
+    case CallsOutcome::handled:
+      return TRUE;
+    case CallsOutcome::breach:
+      // The real extension never sends this: the web process is not ours
+      // any more. It ends; the view then explains that the game stopped.
+      std::fputs("talmire: the web process broke the bridge protocol and was ended\n", stderr);
+      webkit_web_view_terminate_web_process(view);
+      return TRUE;
   }
+  return FALSE;
 }
 
 }  // namespace
@@ -92,19 +104,23 @@ PageBridge::PageBridge(Key /*key*/, std::shared_ptr<Shared> shared) : shared_(st
 PageBridge::~PageBridge() { shared_->sink = nullptr; }
 
 void PageBridge::attach(WebKitWebView* view, std::string window_label, std::string webview_label) {
-  if (auto* old = g_object_get_data(G_OBJECT(view), kBindingKey)) {
-    g_signal_handlers_disconnect_by_data(view, old);
+  if (auto* old = static_cast<ViewBinding*>(g_object_get_data(G_OBJECT(view), kBindingKey))) {
+    for (const gulong handler : old->handlers) g_signal_handler_disconnect(view, handler);
   }
-  auto binding = std::make_unique<ViewBinding>(ViewBinding{
-      shared_, CallOrigin{std::move(window_label), std::move(webview_label), {}}, ReplyChannel()});
+  auto binding = std::make_unique<ViewBinding>(
+      ViewBinding{shared_,
+                  CallOrigin{std::move(window_label), std::move(webview_label), {}},
+                  ReplyChannel(),
+                  {}});
   if (!webkit_web_view_is_loading(view)) {
     const char* uri = webkit_web_view_get_uri(view);
     binding->origin.committed_uri = uri != nullptr ? uri : "";
   }
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding.get());
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                   binding.get());
-  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), binding.get());
+  binding->handlers = {
+      connect_signal(view, "load-changed", &on_load_changed, binding.get()),
+      connect_signal(view, "notify::page-id", &on_page_changed, binding.get()),
+      connect_signal(view, "web-process-terminated", &on_web_process_terminated, binding.get()),
+      connect_signal(view, "user-message-received", &on_user_message, binding.get())};
   g_object_set_data_full(G_OBJECT(view), kBindingKey, binding.release(), [](gpointer data) {
     std::unique_ptr<ViewBinding>(static_cast<ViewBinding*>(data));
   });

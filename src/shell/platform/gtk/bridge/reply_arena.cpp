@@ -67,9 +67,11 @@ ReplyArena::ReplyArena(Key /*key*/, Mapping mapping, UniqueFd reader)
 
 OwnedBytes ReplyArena::allocate(std::size_t size) {
   std::optional<std::size_t> offset;
-  {
+  try {
     const std::scoped_lock lock(mutex_);
     offset = slots_.reserve(size);
+  } catch (const std::bad_alloc&) {
+    return {};  // nothing was taken
   }
   if (!offset) return {};
   try {

@@ -14,8 +14,8 @@
 
 #include "shell/core/error.hpp"
 #include "shell/core/owned_bytes.hpp"
-#include "shell/platform/gtk/bridge/memory_file.hpp"
 #include "shell/platform/gtk/bridge/slot_map.hpp"
+#include "shell/platform/gtk/wire/memory_file.hpp"
 
 namespace talmire::shell::gtk {
 

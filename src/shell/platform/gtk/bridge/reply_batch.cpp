@@ -6,13 +6,13 @@
 
 #include "shell/core/json_text.hpp"
 #include "shell/platform/gtk/bridge/reply_file.hpp"
-#include "shell/platform/gtk/bridge/variant_bytes.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/wire/replies_message.hpp"
+#include "shell/platform/gtk/wire/variant_bytes.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
-using bridge::byte_array;
+using wire::byte_array;
 
 // The bytes stay where the producer put them; the variant owns them.
 GVariant* owned_bytes(OwnedBytes bytes) {
@@ -24,17 +24,23 @@ GVariant* owned_bytes(OwnedBytes bytes) {
       holder.release());
 }
 
-GVariant* entry(wire::ReplyKind kind, GVariant* bytes, std::uint64_t a = 0, std::uint64_t b = 0) {
-  return g_variant_new("(y@aytt)", static_cast<guchar>(kind), bytes, static_cast<guint64>(a),
-                       static_cast<guint64>(b));
+// One entry: its kind, its bytes ("ay") and its numbers.
+struct Entry {
+  wire::ReplyKind kind;
+  GVariant* bytes;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+};
+Entry entry(wire::ReplyKind kind, GVariant* bytes, std::uint64_t a = 0, std::uint64_t b = 0) {
+  return {kind, bytes, a, b};
 }
 
 class Builder {
  public:
-  Builder(ReplyArena* arena, std::uint64_t page_arena_id)
-      : arena_(arena), page_arena_id_(page_arena_id) {}
+  Builder(ReplyArena* arena, std::uint64_t page_arena_id, FileBudget& files)
+      : arena_(arena), page_arena_id_(page_arena_id), budget_(&files) {}
 
-  GVariant* add(std::optional<Reply> reply) {
+  Entry add(std::optional<Reply> reply) {
     if (!reply) return entry(wire::ReplyKind::none, byte_array(""));
     if (auto* json = std::get_if<JsonReply>(&*reply)) {
       return entry(wire::ReplyKind::json, byte_array(json->text));
@@ -45,17 +51,26 @@ class Builder {
     return add_raw(std::move(std::get<RawReply>(*reply).bytes));
   }
 
+  // Room for the arena slots of `count` replies, so that none is lost to
+  // a failed allocation once handed out.
+  void reserve(std::size_t count) { handed_.reserve(count); }
   [[nodiscard]] int arena_fd_index() const noexcept { return arena_fd_index_; }
+  // The message could not be made: the slots handed out for it come back.
+  void take_back() noexcept {
+    for (const auto offset : handed_) arena_->release(offset);
+    handed_.clear();
+  }
   GObjectPtr<GUnixFDList> take_fds() { return std::move(fds_); }
 
  private:
-  GVariant* add_raw(OwnedBytes bytes) {
+  Entry add_raw(OwnedBytes bytes) {
     if (arena_ != nullptr) {
       if (const auto slot = arena_->hand_over(bytes)) {
         if (page_arena_id_ != arena_->id() && arena_fd_index_ < 0) {
           arena_fd_index_ = append_fd(arena_->reader_fd());
         }
         if (page_arena_id_ == arena_->id() || arena_fd_index_ >= 0) {
+          handed_.push_back(slot->offset);
           return entry(wire::ReplyKind::raw_arena, byte_array(""), slot->offset, slot->length);
         }
         // The page cannot reach the arena: the slot comes back with no call.
@@ -63,20 +78,22 @@ class Builder {
         return undeliverable();
       }
     }
-    if (is_reply_file(bytes) && files_ < wire::kMaxFilesPerMessage) {
+    if (is_reply_file(bytes) && files_ < wire::kMaxFilesPerMessage && budget_->take(bytes.size())) {
       const std::size_t size = bytes.size();
       if (auto fd = seal_reply_file(bytes)) {
         ++files_;
         const int index = append_fd(fd->get());
         if (index >= 0) return entry(wire::ReplyKind::raw_file, byte_array(""), index, size);
+        budget_->give_back(size);
         return undeliverable();
       }
+      budget_->give_back(size);
       if (bytes.size() != size) return undeliverable();
     }
     return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
   }
 
-  static GVariant* undeliverable() {
+  static Entry undeliverable() {
     return entry(wire::ReplyKind::error, byte_array(json_string(kReplyUndeliverable)));
   }
 
@@ -88,24 +105,32 @@ class Builder {
 
   ReplyArena* arena_;
   std::uint64_t page_arena_id_;
+  FileBudget* budget_;
   int arena_fd_index_ = -1;
   std::size_t files_ = 0;
+  std::vector<std::size_t> handed_;  // arena slots in this message
   GObjectPtr<GUnixFDList> fds_;
 };
 
 }  // namespace
 
 ReplyParts build_replies(std::vector<std::optional<Reply>> replies, ReplyArena* arena,
-                         std::uint64_t page_arena_id) {
-  Builder builder(arena, page_arena_id);
-  GVariantBuilder entries;
-  g_variant_builder_init(&entries, G_VARIANT_TYPE("a(yaytt)"));
-  for (auto& reply : replies) g_variant_builder_add_value(&entries, builder.add(std::move(reply)));
-  const int arena_index = builder.arena_fd_index();
-  const guint64 arena_id = arena != nullptr ? arena->id() : 0;
-  GVariant* params = g_variant_new("(ti@a(yaytt))", arena_id, static_cast<gint32>(arena_index),
-                                   g_variant_builder_end(&entries));
-  return ReplyParts{GVariantPtr(g_variant_ref_sink(params)), builder.take_fds()};
+                         std::uint64_t page_arena_id, FileBudget& files) {
+  Builder builder(arena, page_arena_id, files);
+  try {
+    wire::RepliesEncoder encoder;
+    builder.reserve(replies.size());
+    for (auto& reply : replies) {
+      const Entry made = builder.add(std::move(reply));
+      encoder.add(made.kind, made.bytes, made.a, made.b);
+    }
+    const guint64 arena_id = arena != nullptr ? arena->id() : 0;
+    auto params = encoder.finish(arena_id, builder.arena_fd_index());
+    return ReplyParts{std::move(params), builder.take_fds()};
+  } catch (...) {
+    builder.take_back();
+    throw;
+  }
 }
 
 }  // namespace talmire::shell::gtk

@@ -9,6 +9,7 @@
 
 #include "shell/core/ipc_types.hpp"
 #include "shell/platform/gtk/bridge/reply_arena.hpp"
+#include "shell/platform/gtk/bridge/reply_channel.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk {
@@ -24,10 +25,10 @@ struct ReplyParts {
 // `replies[i]` answers call i; nothing when that call was dropped. Raw bytes
 // made in `arena` go as slots, now held by the page; the arena's descriptor
 // goes along unless `page_arena_id` says the page maps it already. Bytes in
-// a reply file go sealed, or inline when sealing fails; other raw bytes go
-// inline without a copy. Error values with text that is not valid UTF-8
-// are written with the bad bytes replaced.
+// a reply file go sealed if `files` has room for them, else inline (as when
+// sealing fails); other raw bytes go inline without a copy. Error values with text that is not
+// valid UTF-8 are written with the bad bytes replaced.
 ReplyParts build_replies(std::vector<std::optional<Reply>> replies, ReplyArena* arena,
-                         std::uint64_t page_arena_id);
+                         std::uint64_t page_arena_id, FileBudget& files);
 
 }  // namespace talmire::shell::gtk

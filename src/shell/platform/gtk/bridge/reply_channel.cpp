@@ -6,28 +6,72 @@
 
 namespace talmire::shell::gtk {
 
+bool FileBudget::take(std::size_t bytes) noexcept {
+  std::size_t now = taken_.load();
+  do {
+    if (bytes > limit_ - now) return false;
+  } while (!taken_.compare_exchange_weak(now, now + bytes));
+  return true;
+}
+
+void FileBudget::give_back(std::uint64_t bytes) noexcept {
+  std::size_t now = taken_.load();
+  while (!taken_.compare_exchange_weak(now, bytes >= now ? 0 : now - bytes)) {
+  }
+}
+
 ReplyArena* ArenaSource::get() {
-  if (!arena_ && !failed_) {
+  if (!arena_ && !closed_) {
     auto made = ReplyArena::create(size_);
-    failed_ = !made;
+    closed_ = !made;  // not tried again
     if (made) arena_ = std::move(*made);
   }
-  return arena_.get();
+  return closed_ ? nullptr : arena_.get();
 }
 
-void ReplyChannel::on_calls(std::uint64_t page_token, std::uint64_t arena_id,
-                            std::span<const std::uint64_t> releases) {
-  if (page_token != page_token_) {
-    reset();
-    page_token_ = page_token;
+void ReplyChannel::on_calls(const wire::CallsHeader& header) {
+  files_->give_back(header.file_bytes_back);
+  const auto& live = source_->made();
+  if (header.unmappable_arena_id != 0) {
+    if (live && live->id() == header.unmappable_arena_id) {
+      // The page never held a slot of it: it goes whole, and this page gets
+      // no arena until the next renewal.
+      source_->close();
+      source_ = std::make_shared<ArenaSource>(arena_size_);
+      source_->close();
+    } else if (retiring_ && retiring_->id() == header.unmappable_arena_id) {
+      retiring_.reset();
+    }
   }
-  const auto& arena = source_->made();
-  if (arena && arena_id == arena->id()) {
-    for (const auto offset : releases) arena->release(offset);
+  ReplyArena* target = nullptr;
+  if (source_->made() && source_->made()->id() == header.arena_id) {
+    target = source_->made().get();
+  } else if (retiring_ && retiring_->id() == header.arena_id) {
+    target = retiring_.get();
   }
+  if (target != nullptr) {
+    for (const auto offset : header.releases) target->release(offset);
+  }
+  drop_retiring_once_empty();
 }
 
-void ReplyChannel::reset() { source_ = std::make_shared<ArenaSource>(arena_size_); }
+void ReplyChannel::renew() {
+  source_->close();
+  if (source_->made()) retiring_ = source_->made();
+  source_ = std::make_shared<ArenaSource>(arena_size_);
+  drop_retiring_once_empty();
+}
+
+void ReplyChannel::reset() {
+  source_->close();
+  source_ = std::make_shared<ArenaSource>(arena_size_);
+  retiring_.reset();
+  files_ = std::make_shared<FileBudget>(file_budget_);
+}
+
+void ReplyChannel::drop_retiring_once_empty() {
+  if (retiring_ && retiring_->held_slots() == 0) retiring_.reset();
+}
 
 ByteAllocator ReplyChannel::allocator() const {
   return [source = source_](std::size_t size) {

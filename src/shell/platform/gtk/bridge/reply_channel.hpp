@@ -1,16 +1,18 @@
 #pragma once
-// What the UI process keeps for the web page behind one web view: which
-// page (and so which web process) it is, and the arena its raw replies are
-// made in. A new page gets a new arena; the slots the old one held go with
-// the old arena.
+// What the UI process keeps for the web page behind one web view: the arena
+// its raw replies are made in. The arena's life follows what the UI process
+// sees of the page (a new web process, page object or document), never
+// anything the page says: at most one live arena, plus one retiring while
+// the page still holds slots of it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "shell/core/owned_bytes.hpp"
 #include "shell/platform/gtk/bridge/reply_arena.hpp"
+#include "shell/platform/gtk/wire/calls_message.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -20,49 +22,94 @@ inline constexpr std::size_t kInlineReplyLimit = std::size_t{4} * 1024;
 // memory file of their own; smaller ones go inline.
 inline constexpr std::size_t kReplyFileThreshold = std::size_t{64} * 1024;
 
+// How many bytes of reply files one page may hold at once. A page copies
+// each file out and closes it as its reply arrives, so a working page stays
+// far below; the figure bounds what a page that keeps them holds of the
+// system's shared memory: as much again as its arena (64 MiB: 27 of the
+// largest pack file, hundreds of the typical one). Past it, raw replies go
+// inline in the message.
+inline constexpr std::size_t kReplyFileBudget = std::size_t{64} * 1024 * 1024;
+
+// The bytes of reply files a page holds: taken as each one is sent, given
+// back when the page says it closed them. Answers may be built on any
+// thread.
+class FileBudget {
+ public:
+  explicit FileBudget(std::size_t limit) noexcept : limit_(limit) {}
+  // Takes `bytes` unless that would pass the limit (then takes nothing).
+  bool take(std::size_t bytes) noexcept;
+  // Gives back `bytes`, at most what is taken.
+  void give_back(std::uint64_t bytes) noexcept;
+  [[nodiscard]] std::size_t taken() const noexcept { return taken_.load(); }
+
+ private:
+  std::size_t limit_;
+  std::atomic<std::size_t> taken_{0};
+};
+
 // The arena of one page, made when the page's first raw reply needs it (a
 // page that reads nothing large never costs one).
 class ArenaSource {
  public:
   explicit ArenaSource(std::size_t size) : size_(size) {}
-  // The arena, made on first use; null when it cannot be made (then every
-  // reply takes the fallback path, and making it is not tried again).
+  // The arena, made on first use; null when it cannot be made or the source
+  // is closed (then every reply takes the fallback path).
   ReplyArena* get();
   [[nodiscard]] const std::shared_ptr<ReplyArena>& made() const noexcept { return arena_; }
+  // No arena from this source any more: the answers still being made take
+  // the fallback path.
+  void close() noexcept { closed_ = true; }
 
  private:
   std::size_t size_;
-  bool failed_ = false;
+  bool closed_ = false;
   std::shared_ptr<ReplyArena> arena_;
 };
 
 class ReplyChannel {
  public:
-  explicit ReplyChannel(std::size_t arena_size = kReplyArenaSize)
-      : arena_size_(arena_size), source_(std::make_shared<ArenaSource>(arena_size)) {}
+  explicit ReplyChannel(std::size_t arena_size = kReplyArenaSize,
+                        std::size_t file_budget = kReplyFileBudget)
+      : arena_size_(arena_size),
+        file_budget_(file_budget),
+        source_(std::make_shared<ArenaSource>(arena_size)),
+        files_(std::make_shared<FileBudget>(file_budget)) {}
 
-  // A batch of calls from page `page_token` arrived, giving back the slots at
-  // `releases` of the arena `arena_id`. Slots of another arena, or not held,
-  // are ignored. A new token is a new page: it gets a new arena source.
-  void on_calls(std::uint64_t page_token, std::uint64_t arena_id,
-                std::span<const std::uint64_t> releases);
-  // The web process is gone: its arena goes (once nothing else holds it).
+  // A calls message arrived. Its releases give back slots of the arena the
+  // page maps (the live one or the retiring one; others, or slots not held,
+  // are ignored), and the reply files it closed count no more. An arena the
+  // page could not map is not used again for it.
+  void on_calls(const wire::CallsHeader& header);
+  // The view shows a new page object or document: the live arena retires
+  // (an older retiring one goes), and the next raw reply makes a new one.
+  void renew();
+  // The web process is gone, and every mapping and descriptor it had:
+  // every arena goes (once the answers being made let go of it), and no
+  // reply file counts any more.
   void reset();
 
-  // The current page's arena, null until made.
+  // The live arena, null until made.
   [[nodiscard]] const std::shared_ptr<ReplyArena>& arena() const noexcept {
     return source_->made();
   }
-  // Where the current page's arena comes from, for the answers of a batch.
+  // The retiring arena, null when there is none.
+  [[nodiscard]] const std::shared_ptr<ReplyArena>& retiring() const noexcept { return retiring_; }
+  // The page's reply files, for the answers of a batch.
+  [[nodiscard]] const std::shared_ptr<FileBudget>& files() const noexcept { return files_; }
+  // Where the live arena comes from, for the answers of a batch.
   [[nodiscard]] const std::shared_ptr<ArenaSource>& source() const noexcept { return source_; }
   // Where this page's raw replies are made: the arena, else a reply file
   // from kReplyFileThreshold on, else the heap.
   [[nodiscard]] ByteAllocator allocator() const;
 
  private:
+  void drop_retiring_once_empty();
+
   std::size_t arena_size_;
-  std::uint64_t page_token_ = 0;  // of the page the arena source is for; 0 before any
+  std::size_t file_budget_;
   std::shared_ptr<ArenaSource> source_;
+  std::shared_ptr<ReplyArena> retiring_;
+  std::shared_ptr<FileBudget> files_;
 };
 
 }  // namespace talmire::shell::gtk

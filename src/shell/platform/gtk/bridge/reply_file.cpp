@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "shell/platform/gtk/bridge/memory_file.hpp"
+#include "shell/platform/gtk/wire/memory_file.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "shell/core/error.hpp"
 #include "shell/core/owned_bytes.hpp"
-#include "shell/platform/gtk/bridge/unique_fd.hpp"
+#include "shell/platform/gtk/wire/unique_fd.hpp"
 
 namespace talmire::shell::gtk {
 

@@ -2,20 +2,16 @@
 
 #include <webkit/webkit-web-process-extension.h>
 
-#include <exception>
-
-#include "page_transport.hpp"
+#include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/web_extension/page_transport.hpp"
 
 namespace {
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer /*data*/) {
-  // An exception must not cross into GLib, which would end the web process.
-  try {
-    talmire::shell::gtk::extension::expose_transport(page, frame, world);
-  } catch (const std::exception&) {
-    // No transport on this frame: the page library reports the bridge unavailable.
-  }
+  // When it fails, the frame has no transport: the page library reports
+  // the bridge unavailable.
+  talmire::shell::gtk::extension::expose_transport(page, frame, world);
 }
 
 }  // namespace
@@ -23,6 +19,6 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(
     WebKitWebProcessExtension* /*extension*/) {
   // The page library lives in the main world, so the transport goes there.
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
-                   G_CALLBACK(on_window_object_cleared), nullptr);
+  talmire::shell::gtk::connect_signal(webkit_script_world_get_default(), "window-object-cleared",
+                                      &on_window_object_cleared, nullptr);
 }

@@ -1,4 +1,4 @@
-#include "js_string.hpp"
+#include "shell/platform/gtk/web_extension/js_string.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "page_transport.hpp"
+#include "shell/platform/gtk/web_extension/page_transport.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "js_string.hpp"
-#include "page_channel.hpp"
-#include "settle_reply.hpp"
-#include "shell/platform/gtk/bridge/variant_bytes.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/web_extension/js_string.hpp"
+#include "shell/platform/gtk/web_extension/page_channel.hpp"
+#include "shell/platform/gtk/web_extension/settle_reply.hpp"
+#include "shell/platform/gtk/wire/calls_message.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
@@ -80,7 +79,7 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   const auto page = in_flight->page.get();
   if (!page) return;
   auto& channel = page_channel(page.get());
-  if (channel.messages_in_flight > 0) --channel.messages_in_flight;
+  channel.outbox.reply_came();
   try {
     settle_replies(channel, in_flight->ids, reply.get());
   } catch (const std::exception&) {
@@ -89,29 +88,20 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   }
 }
 
-// Sends `count` gathered calls from the front of the outbox as one message,
-// with the slots to give back.
-void send_calls(WebKitWebPage* page, PageChannel& channel, std::size_t count) {
-  GVariantBuilder calls;
-  g_variant_builder_init(&calls, G_VARIANT_TYPE("a(ayayayyay)"));
-  for (std::size_t i = 0; i < count; ++i) {
-    g_variant_builder_add_value(&calls, channel.outbox[i].get());
-  }
-  GVariant* releases = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, channel.releases.data(),
-                                                 channel.releases.size(), sizeof(std::uint64_t));
-  GVariant* params = g_variant_new("(tt@at@a(ayayayyay))", static_cast<guint64>(channel.token),
-                                   static_cast<guint64>(channel.arena_id), releases,
-                                   g_variant_builder_end(&calls));
-  auto in_flight = std::make_unique<InFlight>(InFlight{
-      WeakRef<WebKitWebPage>(page),
-      std::vector<std::uint64_t>(channel.outbox_ids.begin(),
-                                 channel.outbox_ids.begin() + static_cast<std::ptrdiff_t>(count))});
-  channel.outbox.erase(channel.outbox.begin(),
-                       channel.outbox.begin() + static_cast<std::ptrdiff_t>(count));
-  channel.outbox_ids.erase(channel.outbox_ids.begin(),
-                           channel.outbox_ids.begin() + static_cast<std::ptrdiff_t>(count));
+// Sends the next message of gathered calls, with the slots to give back.
+void send_calls(WebKitWebPage* page, PageChannel& channel) {
+  auto batch = channel.outbox.take();
+  std::vector<GVariant*> calls;
+  calls.reserve(batch.calls.size());
+  for (const auto& call : batch.calls) calls.push_back(call.get());
+  const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases,
+                                 channel.file_bytes_back};
+  GVariant* params = wire::encode_calls(header, calls);
+  auto in_flight =
+      std::make_unique<InFlight>(InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids)});
   channel.releases.clear();
-  ++channel.messages_in_flight;
+  channel.unmappable_arena_id = 0;
+  channel.file_bytes_back = 0;
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::kCallsMessage, params),
                                        nullptr, on_replies, in_flight.release());
 }
@@ -122,16 +112,12 @@ gboolean flush(gpointer data) noexcept {
   const auto page = weak_page.get();
   if (!page) return G_SOURCE_REMOVE;
   auto& channel = page_channel(page.get());
-  channel.flush_scheduled = false;
+  channel.outbox.flush_started();
   try {
-    while (!channel.outbox.empty()) {
-      send_calls(page.get(), channel, std::min(channel.outbox.size(), wire::kMaxCallsPerMessage));
-    }
+    while (!channel.outbox.empty()) send_calls(page.get(), channel);
   } catch (const std::exception&) {
     // Out of memory: the calls not sent are released unsettled.
-    for (const auto id : channel.outbox_ids) channel.pending.take(id);
-    channel.outbox.clear();
-    channel.outbox_ids.clear();
+    for (const auto id : channel.outbox.drop_all()) channel.pending.take(id);
   }
   return G_SOURCE_REMOVE;
 }
@@ -166,34 +152,31 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
     if (!payload) return FALSE;
     const auto name_text = js_string_utf8(name);
     if (!name_text) return FALSE;
-    if (name_text->size() > wire::kMaxCallBytes ||
-        payload->bytes.size() > wire::kMaxCallBytes - name_text->size()) {
-      reject_now(reject, wire::kCallTooLarge);
-      return TRUE;
-    }
     const GBytesPtr key_bytes = string_bytes(key);
     // The address of the document that made the call, as the engine knows it.
     const char* document_url = webkit_frame_get_uri(frame.get());
-    GVariantPtr call(g_variant_ref_sink(
-        g_variant_new("(@ay@ay@ayy@ay)", bridge::byte_array(*name_text),
-                      bridge::byte_array(bytes_of(key_bytes.get())),
-                      bridge::byte_array(document_url != nullptr ? document_url : ""),
-                      static_cast<guchar>(payload->kind), bridge::byte_array(payload->bytes))));
+    const std::string_view document = document_url != nullptr ? document_url : "";
+    const wire::CallFields fields{
+        std::as_bytes(std::span(name_text->data(), name_text->size())), bytes_of(key_bytes.get()),
+        std::as_bytes(std::span(document.data(), document.size())), payload->kind, payload->bytes};
+    if (fields.size() > wire::kMaxCallBytes) {
+      reject_now(reject, wire::kCallTooLarge);
+      return TRUE;
+    }
+    GVariantPtr call(g_variant_ref_sink(wire::encode_call(fields)));
 
     auto& channel = page_channel(page.get());
     const std::uint64_t id = channel.pending.add(PendingCall{retain(resolve), retain(reject)});
-    channel.outbox.push_back(std::move(call));
-    channel.outbox_ids.push_back(id);
-    // A call alone on the way goes at once. Calls made while others are on
-    // their way go together once this task ends.
-    if (channel.messages_in_flight == 0 && channel.outbox.size() == 1) {
-      send_calls(page.get(), channel, 1);
-      return TRUE;
-    }
-    if (!channel.flush_scheduled) {
-      channel.flush_scheduled = true;
-      g_idle_add_full(G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page.get()),
-                      [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+    switch (channel.outbox.add(std::move(call), fields.size(), id)) {
+      case CallOutbox::Next::send_now:
+        send_calls(page.get(), channel);
+        break;
+      case CallOutbox::Next::flush_later:
+        g_idle_add_full(G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page.get()),
+                        [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+        break;
+      case CallOutbox::Next::nothing:
+        break;
     }
     return TRUE;
   } catch (const std::exception&) {

@@ -1,22 +1,15 @@
-#include "settle_reply.hpp"
+#include "shell/platform/gtk/web_extension/settle_reply.hpp"
 
 #include <cstring>
 #include <span>
 #include <string>
 
-#include "shell/platform/gtk/bridge/variant_bytes.hpp"
-#include "shell/platform/gtk/bridge/wire_format.hpp"
+#include "shell/platform/gtk/wire/replies_message.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
 
-// One entry of the replies message.
-struct Entry {
-  wire::ReplyKind kind;
-  std::span<const std::byte> bytes;
-  std::uint64_t a;
-  std::uint64_t b;
-};
+using Entry = wire::ReplyEntry;
 
 void call_with(JSCValue* function, JSCValue* argument) {
   const GObjectPtr<JSCValue> ignored(
@@ -89,7 +82,11 @@ class Settler {
   void take_arena(std::uint64_t arena_id, std::int32_t fd_index) {
     if (arena_id == 0 || arena_id == channel_->arena_id || fd_index < 0) return;
     auto arena = SharedView::map_arena(webkit_user_message_get_fd_list(reply_), fd_index);
-    if (!arena) return;
+    if (!arena) {
+      // Said with the next message; the host then stops using it.
+      channel_->unmappable_arena_id = arena_id;
+      return;
+    }
     channel_->arena = std::move(arena);
     channel_->arena_id = arena_id;
     channel_->releases.clear();  // slots of the old arena went with it
@@ -133,8 +130,10 @@ class Settler {
     reject_with(call, wire::kReplyMalformed);
   }
 
-  // The slot goes back whether or not its call still waited.
+  // The slot goes back whether or not its call still waited; so does a
+  // reply file (every descriptor of the message closes with it).
   void give_back(const Entry& entry, std::uint64_t arena_id) {
+    if (entry.kind == wire::ReplyKind::raw_file) channel_->file_bytes_back += entry.b;
     if (entry.kind == wire::ReplyKind::raw_arena && arena_id == channel_->arena_id &&
         channel_->arena && channel_->arena->slice(entry.a, entry.b)) {
       channel_->releases.push_back(entry.a);
@@ -146,18 +145,6 @@ class Settler {
   WebKitUserMessage* reply_;
 };
 
-Entry read_entry(GVariant* entries, gsize index) {
-  const GVariantPtr tuple(g_variant_get_child_value(entries, index));
-  const GVariantPtr kind(g_variant_get_child_value(tuple.get(), 0));
-  const GVariantPtr bytes(g_variant_get_child_value(tuple.get(), 1));
-  const GVariantPtr a(g_variant_get_child_value(tuple.get(), 2));
-  const GVariantPtr b(g_variant_get_child_value(tuple.get(), 3));
-  // The entry's bytes live in the message, which outlives the settlement.
-  return Entry{static_cast<wire::ReplyKind>(g_variant_get_byte(kind.get())),
-               bridge::bytes_of(bytes.get()), g_variant_get_uint64(a.get()),
-               g_variant_get_uint64(b.get())};
-}
-
 }  // namespace
 
 void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
@@ -165,30 +152,28 @@ void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
   std::vector<std::optional<PendingCall>> calls;
   calls.reserve(ids.size());
   for (const auto id : ids) calls.push_back(channel.pending.take(id));
-  // No reply at all: the host dropped the message. The calls are released.
-  if (reply == nullptr) return;
+  // No reply at all: none will come.
+  if (reply == nullptr) {
+    for (const auto& call : calls) {
+      if (call) reject_with(*call, wire::kReplyNeverCame);
+    }
+    return;
+  }
 
-  GVariant* params = webkit_user_message_get_parameters(reply);
-  const bool shaped = g_strcmp0(webkit_user_message_get_name(reply), wire::kRepliesMessage) == 0 &&
-                      params != nullptr &&
-                      g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kRepliesType));
-  const GVariantPtr entries(shaped ? g_variant_get_child_value(params, 2) : nullptr);
-  if (!entries || g_variant_n_children(entries.get()) != ids.size()) {
+  const auto replies = wire::decode_replies(webkit_user_message_get_name(reply),
+                                            webkit_user_message_get_parameters(reply));
+  if (!replies || replies->size() != ids.size()) {
     for (const auto& call : calls) {
       if (call) reject_with(*call, wire::kReplyMalformed);
     }
     return;
   }
-  const GVariantPtr arena_id_value(g_variant_get_child_value(params, 0));
-  const GVariantPtr arena_fd_value(g_variant_get_child_value(params, 1));
-  const std::uint64_t arena_id = g_variant_get_uint64(arena_id_value.get());
-
   Settler settler(channel, reply);
-  settler.take_arena(arena_id, g_variant_get_int32(arena_fd_value.get()));
-  for (gsize i = 0; i < ids.size(); ++i) {
-    const Entry entry = read_entry(entries.get(), i);
-    if (calls[i]) settler.settle(*calls[i], entry, arena_id);
-    settler.give_back(entry, arena_id);
+  settler.take_arena(replies->arena_id, replies->arena_fd_index);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const Entry entry = replies->at(i);
+    if (calls[i]) settler.settle(*calls[i], entry, replies->arena_id);
+    settler.give_back(entry, replies->arena_id);
   }
 }
 

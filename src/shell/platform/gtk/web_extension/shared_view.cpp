@@ -1,10 +1,10 @@
-#include "shared_view.hpp"
+#include "shell/platform/gtk/web_extension/shared_view.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-#include "shell/platform/gtk/bridge/unique_fd.hpp"
+#include "shell/platform/gtk/wire/unique_fd.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
@@ -13,11 +13,6 @@ namespace {
 UniqueFd take_fd(GUnixFDList* fds, std::int32_t index) {
   if (fds == nullptr || index < 0 || index >= g_unix_fd_list_get_length(fds)) return {};
   return UniqueFd(g_unix_fd_list_get(fds, index, nullptr));
-}
-
-bool has_seals(int fd, int seals) {
-  const int present = fcntl(fd, F_GET_SEALS);
-  return present >= 0 && (present & seals) == seals;
 }
 
 std::optional<std::uint64_t> file_size(int fd) {

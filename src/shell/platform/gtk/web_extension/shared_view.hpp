@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "shell/platform/gtk/bridge/memory_file.hpp"
+#include "shell/platform/gtk/wire/memory_file.hpp"
 
 namespace talmire::shell::gtk::extension {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace talmire::shell::gtk::bridge {
+namespace talmire::shell::gtk::wire {
 
 // A new floating "ay" holding a copy of `bytes`.
 inline GVariant* byte_array(std::span<const std::byte> bytes) {
@@ -29,4 +29,4 @@ inline std::span<const std::byte> bytes_of(GVariant* array) {
   return {static_cast<const std::byte*>(data), size};
 }
 
-}  // namespace talmire::shell::gtk::bridge
+}  // namespace talmire::shell::gtk::wire

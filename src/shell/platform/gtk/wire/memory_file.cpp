@@ -1,4 +1,4 @@
-#include "shell/platform/gtk/bridge/memory_file.hpp"
+#include "shell/platform/gtk/wire/memory_file.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -39,6 +39,11 @@ std::expected<void, Error> add_seals(int fd, int seals) {
   if (now < 0) return std::unexpected(system_error("F_GET_SEALS"));
   if ((now & seals) != seals) return std::unexpected(Error{"memory file seals did not hold"});
   return {};
+}
+
+bool has_seals(int fd, int seals) noexcept {
+  const int present = fcntl(fd, F_GET_SEALS);
+  return present >= 0 && (present & seals) == seals;
 }
 
 std::expected<Mapping, Error> Mapping::map(int fd, std::size_t size, int protection, int flags) {

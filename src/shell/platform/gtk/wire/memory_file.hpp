@@ -1,6 +1,6 @@
 #pragma once
-// Memory files (memfd) and their mappings: the shared memory that carries
-// large raw replies to the web process.
+// Memory files (memfd), their seals and their mappings: the shared memory
+// that carries large raw replies to the web process. Both processes use it.
 
 #include <fcntl.h>
 
@@ -9,7 +9,7 @@
 #include <span>
 
 #include "shell/core/error.hpp"
-#include "shell/platform/gtk/bridge/unique_fd.hpp"
+#include "shell/platform/gtk/wire/unique_fd.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -29,6 +29,8 @@ std::expected<UniqueFd, Error> reopen_read_only(int fd);
 
 // Adds `seals` and checks that the file then carries all of them.
 std::expected<void, Error> add_seals(int fd, int seals);
+// Whether the file of `fd` carries every one of `seals`.
+[[nodiscard]] bool has_seals(int fd, int seals) noexcept;
 
 // A shared mapping, unmapped when it goes.
 class Mapping {

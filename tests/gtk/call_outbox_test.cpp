@@ -1,0 +1,77 @@
+// The web-process side's batching of page calls, without the engine: a lone
+// call leaves at once, calls made while others are on their way leave
+// together once the task ends, within the limits of one message.
+
+#include "shell/platform/gtk/web_extension/call_outbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/platform/gtk/wire/calls_message.hpp"
+
+namespace talmire::shell::gtk::extension {
+namespace {
+
+using Next = CallOutbox::Next;
+
+GVariantPtr call() {
+  const std::string name = "model_pack_read";
+  return GVariantPtr(g_variant_ref_sink(wire::encode_call(
+      {std::as_bytes(std::span(name.data(), name.size())), {}, {}, wire::PayloadKind::json, {}})));
+}
+
+TEST(CallOutbox, ALoneCallLeavesAtOnceOthersWaitForTheEndOfTheTask) {
+  CallOutbox outbox;
+  EXPECT_EQ(outbox.add(call(), 10, 1), Next::send_now);
+  auto first = outbox.take();
+  EXPECT_EQ(first.ids, (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(outbox.in_flight(), 1U);
+
+  // One on its way: the next ones gather, and one flush is planned.
+  EXPECT_EQ(outbox.add(call(), 10, 2), Next::flush_later);
+  EXPECT_EQ(outbox.add(call(), 10, 3), Next::nothing);
+  outbox.flush_started();
+  auto second = outbox.take();
+  EXPECT_EQ(second.ids, (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_TRUE(outbox.empty());
+  EXPECT_EQ(outbox.in_flight(), 2U);
+  EXPECT_TRUE(outbox.take().calls.empty());  // nothing left: no message
+  EXPECT_EQ(outbox.in_flight(), 2U);
+
+  outbox.reply_came();
+  outbox.reply_came();
+  outbox.reply_came();  // one too many changes nothing
+  EXPECT_EQ(outbox.in_flight(), 0U);
+  EXPECT_EQ(outbox.add(call(), 10, 4), Next::send_now);
+}
+
+TEST(CallOutbox, MessagesStayWithinTheCallAndByteLimits) {
+  CallOutbox outbox;
+  outbox.add(call(), 1, 0);
+  outbox.take();  // on its way
+  const std::size_t half = wire::kMaxCallBytes / 2;
+  std::uint64_t id = 1;
+  for (std::size_t i = 0; i < wire::kMaxCallsPerMessage + 5; ++i) outbox.add(call(), 1, id++);
+  outbox.add(call(), half, id++);
+  outbox.add(call(), half, id++);
+  outbox.add(call(), 1, id++);
+  outbox.flush_started();
+  std::vector<std::size_t> sizes;
+  while (!outbox.empty()) sizes.push_back(outbox.take().ids.size());
+  // 64 small ones; 5 small and a half; a half and a small one.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{wire::kMaxCallsPerMessage, 6, 2}));
+}
+
+TEST(CallOutbox, DroppingGivesBackTheIdsThatDidNotLeave) {
+  CallOutbox outbox;
+  outbox.add(call(), 1, 7);
+  outbox.take();
+  outbox.add(call(), 1, 8);
+  outbox.add(call(), 1, 9);
+  EXPECT_EQ(outbox.drop_all(), (std::vector<std::uint64_t>{8, 9}));
+  EXPECT_TRUE(outbox.empty());
+}
+
+}  // namespace
+}  // namespace talmire::shell::gtk::extension

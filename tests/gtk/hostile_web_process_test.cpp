@@ -1,0 +1,326 @@
+// A compromised web process against the host's real code: the calls
+// message handling, the reply channel and arena, the access check and the
+// pack commands. Messages come from the production encoder and from bytes
+// made by hand, serialised as the engine hands them over. The host must
+// answer or refuse each one, refuse (and so end the web process) exactly
+// the ones that break the protocol, and stay within 64 MiB of peak memory
+// above where it was before the message.
+
+#include <sys/mman.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fuzz/program_table.hpp"
+#include "model_pack/commands.hpp"
+#include "model_pack/store.hpp"
+#include "shell/ipc/call_dispatcher.hpp"
+#include "shell/platform/gtk/bridge/call_handling.hpp"
+#include "shell/platform/gtk/wire/calls_message.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMemoryBound = 64 * kMiB;
+constexpr std::string_view kPage = "https://play.talmire.example/play/";
+constexpr std::string_view kRead = "model_pack_read";
+
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// This process's memory, from the kernel's own count.
+std::size_t status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field)) return std::stoul(line.substr(std::strlen(field)));
+  }
+  return 0;
+}
+// Sets the peak to what is in use now.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The message as the engine hands it over: serialised, not a tree of values.
+GVariantPtr as_received(GVariant* built) {
+  const GVariantPtr owned(g_variant_ref_sink(built));
+  GBytes* data = g_variant_get_data_as_bytes(owned.get());
+  GVariantPtr received(
+      g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(wire::kCallsType), data, FALSE)));
+  g_bytes_unref(data);
+  return received;
+}
+
+struct NoExit : ipc::ExitRequester {
+  void request_exit(int /*code*/) override {}
+};
+
+struct Handled {
+  CallsOutcome outcome;
+  std::optional<ReplyParts> replies;
+  double seconds;
+  std::size_t peak_growth;  // bytes above where the process was
+};
+
+struct Host {
+  ReplyChannel channel;
+  NoExit exit;
+  ipc::CallDispatcher dispatcher{fuzz::program_table(), std::string(fuzz::kKey),
+                                 model_pack::handle_command, exit};
+
+  Handled deliver(GVariant* message) {
+    Handled handled{};
+    reset_peak();
+    const std::size_t before = status_kib("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    handled.outcome = handle_calls_message(
+        wire::kCallsMessage, message, CallOrigin{"main", "main", std::string(kPage)}, channel,
+        [this](IncomingCall call, Responder responder) {
+          dispatcher.handle(std::move(call), std::move(responder));
+        },
+        [&](ReplyParts parts) { handled.replies = std::move(parts); });
+    handled.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t peak = status_kib("VmHWM:");
+    handled.peak_growth = peak > before ? (peak - before) * 1024 : 0;
+    return handled;
+  }
+};
+
+// The page's reads, through the production encoder.
+GVariant* reads(std::span<const std::string> digests, const wire::CallsHeader& header) {
+  std::vector<GVariant*> calls;
+  std::vector<std::string> payloads;
+  payloads.reserve(digests.size());
+  for (const auto& digest : digests) {
+    payloads.push_back(nlohmann::json{{"digest", digest}}.dump());
+    calls.push_back(wire::encode_call({bytes_of(kRead), bytes_of(fuzz::kKey), bytes_of(kPage),
+                                       wire::PayloadKind::json, bytes_of(payloads.back())}));
+  }
+  return wire::encode_calls(header, calls);
+}
+
+std::vector<std::string> largest_digests(std::size_t count) {
+  const auto manifest = nlohmann::json::parse(model_pack::builtin_pack().manifest);
+  std::vector<std::pair<std::size_t, std::string>> files;
+  for (const auto& [path, file] : manifest.at("files").items()) {
+    files.emplace_back(file.at("size").get<std::size_t>(), file.at("sha256").get<std::string>());
+  }
+  std::ranges::sort(files, std::greater<>());
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < count && i < files.size(); ++i) out.push_back(files[i].second);
+  return out;
+}
+
+// --- A calls message serialised by hand, in memory that is never touched
+// where the payloads lie (so 4 GiB of calls cost the test nothing).
+
+std::size_t offset_size(std::size_t total) {
+  if (total > 0xFFFFFFFFU) return 8;
+  if (total > 0xFFFFU) return 4;
+  if (total > 0xFFU) return 2;
+  return total > 0 ? 1 : 0;
+}
+// The size of a container with `body` bytes and `offsets` framing offsets.
+std::size_t framed(std::size_t body, std::size_t offsets) {
+  for (const std::size_t width : {1U, 2U, 4U}) {
+    if (body + width * offsets <= (std::size_t{1} << (8 * width)) - 1)
+      return body + width * offsets;
+  }
+  return body + 8 * offsets;
+}
+void put(std::byte* at, std::size_t value, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::byte>(value >> (8 * i));
+}
+
+class HandMade {
+ public:
+  // `count` raw calls of `payload` zero bytes each, no releases.
+  HandMade(std::size_t count, std::size_t payload) {
+    const std::size_t fields = kRead.size() + fuzz::kKey.size() + kPage.size();
+    const std::size_t element = framed(fields + 1 + payload, 3);
+    const std::size_t array = framed(count * element, count);
+    const std::size_t body = 24 + array;  // t, t, at (empty), t, then the array
+    size_ = framed(body, 1);
+    void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) return;
+    data_ = static_cast<std::byte*>(memory);
+    std::byte* calls = data_ + 24;
+    const std::size_t element_width = offset_size(element);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::byte* at = calls + i * element;
+      std::size_t end = 0;
+      std::size_t offsets[3];
+      std::size_t n = 0;
+      for (const std::string_view text : {kRead, fuzz::kKey, kPage}) {
+        std::memcpy(at + end, text.data(), text.size());
+        end += text.size();
+        offsets[n++] = end;
+      }
+      at[end] = std::byte{1};  // raw
+      // Framing offsets at the end, the first member's last.
+      for (std::size_t k = 0; k < 3; ++k) {
+        put(at + element - (k + 1) * element_width, offsets[k], element_width);
+      }
+      put(calls + count * element + i * offset_size(array), (i + 1) * element, offset_size(array));
+    }
+    put(data_ + size_ - offset_size(size_), 16, offset_size(size_));  // end of the releases
+  }
+  HandMade(const HandMade&) = delete;
+  HandMade& operator=(const HandMade&) = delete;
+  ~HandMade() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+
+  [[nodiscard]] GVariantPtr message() const {
+    return GVariantPtr(g_variant_ref_sink(g_variant_new_from_data(
+        G_VARIANT_TYPE(wire::kCallsType), data_, size_, FALSE, nullptr, nullptr)));
+  }
+  [[nodiscard]] bool valid() const noexcept { return data_ != nullptr; }
+
+ private:
+  std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+class HostileWebProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Once the arena is made, the host's memory is where it stays.
+    const auto warm = as_received(reads(largest_digests(1), {}));
+    const auto first = host_.deliver(warm.get());
+    ASSERT_EQ(first.outcome, CallsOutcome::handled);
+    ASSERT_TRUE(host_.channel.arena());
+  }
+
+  void expect_bounded(const Handled& handled, const char* what) {
+    std::printf("%s: %s in %.3f s, peak +%.1f MiB\n", what,
+                handled.outcome == CallsOutcome::breach ? "refused" : "answered", handled.seconds,
+                static_cast<double>(handled.peak_growth) / kMiB);
+    EXPECT_LE(handled.peak_growth, kMemoryBound) << what;
+    // The target is 1 s; the bound here is generous for a loaded machine.
+    EXPECT_LT(handled.seconds, 10.0) << what;
+  }
+
+  Host host_;
+};
+
+TEST_F(HostileWebProcess, HandMadeBytesMatchTheProductionEncoder) {
+  const HandMade made(3, 100);
+  ASSERT_TRUE(made.valid());
+  const std::vector<std::byte> zeros(100);
+  std::vector<GVariant*> calls;
+  for (int i = 0; i < 3; ++i) {
+    calls.push_back(wire::encode_call(
+        {bytes_of(kRead), bytes_of(fuzz::kKey), bytes_of(kPage), wire::PayloadKind::raw, zeros}));
+  }
+  const auto encoded = as_received(wire::encode_calls({}, calls));
+  const auto hand = made.message();
+  ASSERT_EQ(g_variant_get_size(hand.get()), g_variant_get_size(encoded.get()));
+  EXPECT_EQ(std::memcmp(g_variant_get_data(hand.get()), g_variant_get_data(encoded.get()),
+                        g_variant_get_size(hand.get())),
+            0);
+}
+
+TEST_F(HostileWebProcess, AMillionCallsInOneMessageAreRefusedUnread) {
+  const std::string payload = nlohmann::json{{"digest", std::string(64, 'a')}}.dump();
+  const GVariantPtr call(
+      g_variant_ref_sink(wire::encode_call({bytes_of(kRead), bytes_of(fuzz::kKey), bytes_of(kPage),
+                                            wire::PayloadKind::json, bytes_of(payload)})));
+  const std::vector<GVariant*> calls(1'000'000, call.get());
+  const auto message = as_received(wire::encode_calls({}, calls));
+  const auto handled = host_.deliver(message.get());
+  EXPECT_EQ(handled.outcome, CallsOutcome::breach);
+  EXPECT_FALSE(handled.replies);
+  expect_bounded(handled, "1,000,000 calls");
+}
+
+TEST_F(HostileWebProcess, SixtyFourCallsOf64MiBEachAreRefusedUncopied) {
+  const HandMade made(64, 64 * kMiB);
+  ASSERT_TRUE(made.valid());
+  const auto message = made.message();
+  const auto handled = host_.deliver(message.get());
+  EXPECT_EQ(handled.outcome, CallsOutcome::breach);
+  expect_bounded(handled, "64 calls of 64 MiB");
+}
+
+TEST_F(HostileWebProcess, ClaimingANewArenaEveryMessageAndKeepingTheDescriptorsMakesNoNewArena) {
+  const auto arena = host_.channel.arena();
+  const auto digests = largest_digests(8);
+  std::vector<ReplyParts> kept;  // every descriptor the page was sent
+  double slowest = 0;
+  std::size_t highest = 0;
+  for (std::uint64_t round = 0; round < 100; ++round) {
+    // Never the arena it was sent, never a slot back.
+    const auto message = as_received(reads(digests, {round * 7919 + 3, 0, {}, 0}));
+    auto handled = host_.deliver(message.get());
+    ASSERT_EQ(handled.outcome, CallsOutcome::handled);
+    ASSERT_TRUE(handled.replies);
+    slowest = std::max(slowest, handled.seconds);
+    highest = std::max(highest, handled.peak_growth);
+    kept.push_back(std::move(*handled.replies));
+  }
+  EXPECT_EQ(host_.channel.arena(), arena);
+  EXPECT_FALSE(host_.channel.retiring());
+  // Past the arena and the file budget, replies went inline.
+  EXPECT_LE(host_.channel.files()->taken(), kReplyFileBudget);
+  expect_bounded({CallsOutcome::handled, std::nullopt, slowest, highest},
+                 "100 messages claiming new arenas, descriptors kept");
+}
+
+TEST_F(HostileWebProcess, ReleasesNeverHandedOutChangeNothing) {
+  const auto& arena = host_.channel.arena();
+  const std::size_t held = arena->held_slots();
+  const std::size_t free_bytes = arena->free_bytes();
+  std::mt19937_64 random(7);
+  std::vector<std::uint64_t> releases(4'000'000);
+  for (auto& offset : releases) offset = random() % (kReplyArenaSize * 2);
+  const auto message = as_received(reads({}, {arena->id(), 0, releases, ~std::uint64_t{0}}));
+  const auto handled = host_.deliver(message.get());
+  EXPECT_EQ(handled.outcome, CallsOutcome::handled);
+  EXPECT_EQ(arena->held_slots(), held);
+  EXPECT_EQ(arena->free_bytes(), free_bytes);
+  expect_bounded(handled, "4,000,000 releases never handed out");
+}
+
+TEST_F(HostileWebProcess, GarbageOfTheRightTypeIsAnsweredOrRefusedNeverMore) {
+  std::mt19937_64 random(11);
+  double slowest = 0;
+  std::size_t highest = 0;
+  std::size_t refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> noise(random() % (256 * 1024));
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+    GBytes* data = g_bytes_new(noise.data(), noise.size());
+    const GVariantPtr message(g_variant_ref_sink(
+        g_variant_new_from_bytes(G_VARIANT_TYPE(wire::kCallsType), data, FALSE)));
+    g_bytes_unref(data);
+    const auto handled = host_.deliver(message.get());
+    ASSERT_NE(handled.outcome, CallsOutcome::not_calls);
+    if (handled.outcome == CallsOutcome::breach) {
+      ++refused;
+      EXPECT_FALSE(handled.replies);
+    } else {
+      EXPECT_TRUE(handled.replies);
+    }
+    slowest = std::max(slowest, handled.seconds);
+    highest = std::max(highest, handled.peak_growth);
+  }
+  std::printf("garbage: %zu of 300 refused\n", refused);
+  expect_bounded({CallsOutcome::handled, std::nullopt, slowest, highest}, "300 garbage messages");
+}
+
+}  // namespace
+}  // namespace talmire::shell::gtk
