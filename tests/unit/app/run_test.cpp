@@ -47,6 +47,13 @@ TEST_F(RunDeathTest, BuildFailureEndsWith101) {
               ::testing::ExitedWithCode(101), "TALMIRE could not start: cannot open display\n");
 }
 
+// A second launch that handed over to the running instance ends quietly.
+TEST_F(RunDeathTest, HandedOverLaunchEndsWithZeroAndNoMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_with([](FakePlatform& fake) { fake.hand_over = true; }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
 TEST_F(RunDeathTest, WindowFailureEndsWith101) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_with([](FakePlatform& fake) { fake.window_error = "no surface"; }),
