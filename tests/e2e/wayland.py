@@ -35,7 +35,9 @@ class WaylandSession(harness.Session):
     def client_env(self, home=None, display=True):
         env = super().client_env(home, display=False)
         if display:
-            # An absolute path: the client's runtime folder is its own.
-            env["WAYLAND_DISPLAY"] = str(self.socket)
+            # The compositor's runtime folder, as on a desktop: the engine's
+            # sandboxed web processes find the display socket only there.
+            env["XDG_RUNTIME_DIR"] = str(self.socket.parent)
+            env["WAYLAND_DISPLAY"] = self.socket.name
             env["GDK_BACKEND"] = "wayland"
         return env
