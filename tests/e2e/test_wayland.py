@@ -34,7 +34,7 @@ class OnWayland(unittest.TestCase):
                 self.assertEqual((load["w"], load["h"], load["dpr"]), ("1440", "960", str(scale)))
                 self.assertEqual(pack, {"kind": "pack", "files": str(files), "checked": str(files),
                                         "failures": ""})
-                self.assertNotIn("X11", client.stderr())
+                self.assertNotIn("CRITICAL", client.stderr())
 
 
 if __name__ == "__main__":

@@ -12,7 +12,8 @@ FullscreenBar::FullscreenBar(GtkWindow* window, WebKitWebView* view, GtkWidget* 
   // Before the engine's own handler asks for a fullscreen window, so that
   // the page's element takes the screen in one step.
   view_handlers_ = {connect_signal(view_, "enter-fullscreen", &FullscreenBar::on_enter, this),
-                    connect_signal(view_, "leave-fullscreen", &FullscreenBar::on_leave, this)};
+                    connect_signal(view_, "leave-fullscreen", &FullscreenBar::on_leave, this),
+                    connect_signal(view_, "destroy", &FullscreenBar::on_destroy, this)};
   update();
 }
 
@@ -51,6 +52,8 @@ gboolean FullscreenBar::on_leave(WebKitWebView*, gpointer self) {
   return FALSE;  // the engine restores the window
 }
 
+// The window lets go of its children before it emits its own "destroy":
+// whichever of the two goes first, both are still there now.
 void FullscreenBar::on_destroy(GtkWidget*, gpointer self) {
   static_cast<FullscreenBar*>(self)->disconnect();
 }

@@ -15,7 +15,8 @@ namespace talmire::shell::gtk {
 class FullscreenBar {
  public:
   // `bar` and `view` are children of `window`; all three outlive this or
-  // are destroyed with the window, which this notices.
+  // are destroyed with the window, which this notices (the view's or the
+  // window's "destroy", whichever comes first).
   FullscreenBar(GtkWindow* window, WebKitWebView* view, GtkWidget* bar);
   FullscreenBar(const FullscreenBar&) = delete;
   FullscreenBar& operator=(const FullscreenBar&) = delete;
@@ -33,7 +34,7 @@ class FullscreenBar {
   WebKitWebView* view_;
   GtkWidget* bar_;
   std::array<gulong, 2> window_handlers_{};
-  std::array<gulong, 2> view_handlers_{};
+  std::array<gulong, 3> view_handlers_{};
   bool page_fullscreen_ = false;
 };
 
