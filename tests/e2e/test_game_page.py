@@ -107,5 +107,26 @@ class PageWithoutIsolation(harness.SessionTest):
                          ("32,64,96,255", "42", "42"))
 
 
+class TheEnginesOnlySwitch(harness.SessionTest):
+    """Why the client turns nothing on for shared memory: the engine's one
+    switch (a JavaScript engine option, read by every web process from the
+    environment) gives it to a page served without isolation too."""
+
+    @classmethod
+    def open_session(cls):
+        return harness.Session(window_manager=False, play_page=PROBE)
+
+    @classmethod
+    def start_client(cls):
+        env = cls.session.client_env()
+        env["JSC_useSharedArrayBuffer"] = "1"
+        cls.client = cls.session.launch(env=env)
+        cls.probe = probe_of(cls.session)
+
+    def test_a_page_without_isolation_gets_shared_memory(self):
+        self.assertEqual((self.probe["isolated"], self.probe["sab"], self.probe["sharedWithWorker"]),
+                         ("false", "function", "yes"))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
