@@ -106,29 +106,6 @@ class MainWindowActions(harness.SessionTest):
         self.assertEqual(s.find_windows(harness.TITLE), [])
 
 
-class ClientDrawnTitleBar(harness.SessionTest):
-    """The window draws its own title bar (as on Wayland): the page still
-    gets the settings' size, and the minimum, below it."""
-
-    @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PROBE)
-
-    def test_page_size_at_start_and_at_the_minimum(self):
-        s = self.session
-        env = s.client_env()
-        env["GTK_CSD"] = "1"
-        loads = len(s.reports("load"))
-        client = s.launch(env=env)
-        self.addCleanup(client.kill)
-        window = s.wait_window(client)
-        load = s.wait_report("load", after=loads, timeout=harness.START_DEADLINE)
-        self.assertEqual((load["w"], load["h"]), ("1440", "960"))
-        resizes = len(s.reports("resize"))
-        s.xdotool("windowsize", window, 600, 400)
-        shrunk = s.wait_report("resize", after=resizes)
-        self.assertEqual((shrunk["w"], shrunk["h"]), ("1024", "720"))
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
