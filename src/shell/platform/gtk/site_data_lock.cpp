@@ -24,10 +24,8 @@ std::expected<SiteDataLock, Error> SiteDataLock::take(const std::string& folder,
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(Error{system_error("cannot open the lock file", path, errno)});
   SiteDataLock lock(fd);
-  int result = 0;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
+  int result = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR) result = ::flock(fd, LOCK_EX | LOCK_NB);
   if (result != 0) {
     if (errno == EWOULDBLOCK) {
       return std::unexpected(Error{product + " is already running: its site data in " + folder +
