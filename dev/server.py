@@ -14,6 +14,10 @@ Besides static files it answers:
                         tell a waiting page when to go on.
 With --play FILE, FILE is served at /play/ (and /play/index.html) in place of
 the folder's play page; the rest of /play/ still comes from the folder.
+With --isolate PREFIX, every response for a path under PREFIX asks for
+cross-origin isolation (Cross-Origin-Opener-Policy: same-origin and
+Cross-Origin-Embedder-Policy: require-corp), as a game page served with
+threads does.
 """
 
 import argparse
@@ -47,7 +51,7 @@ class RequestLog:
             out.flush()
 
 
-def make_handler(root, play_file, log, also=()):
+def make_handler(root, play_file, log, also=(), isolate=()):
     flags = set()
 
     class Handler(http.server.SimpleHTTPRequestHandler):
@@ -82,6 +86,9 @@ def make_handler(root, play_file, log, also=()):
 
         def end_headers(self):
             self.send_header("Cache-Control", "no-store")
+            if any(urlsplit(self.path).path.startswith(prefix) for prefix in isolate):
+                self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+                self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
             super().end_headers()
 
         def do_GET(self):
@@ -147,6 +154,8 @@ def main():
     parser.add_argument("--play", default=None, help="serve this file at /play/")
     parser.add_argument("--also", action="append", default=[], metavar="PATH",
                         help="serve the --play file at PATH too, exactly there (repeatable)")
+    parser.add_argument("--isolate", action="append", default=[], metavar="PREFIX",
+                        help="ask for cross-origin isolation on paths under PREFIX (repeatable)")
     args = parser.parse_args()
 
     root = Path(args.root).resolve()
@@ -157,7 +166,7 @@ def main():
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    handler = make_handler(root, play_file, log, frozenset(args.also))
+    handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate))
 
     servers = [Server(("127.0.0.1", args.port), handler)]
     try:

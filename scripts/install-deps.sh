@@ -11,7 +11,7 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev nlohmann-json3-dev libboost-url1.81-dev libssl-dev
   libwebp-dev libpng-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
-  xvfb xauth xdotool wmctrl openbox imagemagick x11-utils
+  xvfb xauth xdotool wmctrl openbox imagemagick x11-utils weston dbus-daemon
   python3 openssl nginx-light ca-certificates
   dpkg-dev file lintian desktop-file-utils
 )

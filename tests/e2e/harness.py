@@ -186,12 +186,14 @@ class Session:
     Use as a context manager; everything is torn down on exit.
     """
 
-    def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=(), server=True):
+    def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=(), server=True,
+                 isolate=()):
         self.window_manager = window_manager
         self.with_server = server  # False: the test starts it with start_server()
         self._server = None
         self.play_page = play_page
         self.play_also = tuple(play_also)  # more paths that serve play_page
+        self.isolate = tuple(isolate)  # path prefixes served with cross-origin isolation
         self.screen = screen
         self.tmp = Path(tempfile.mkdtemp(prefix="talmire-e2e-"))
         self.log_path = self.tmp / "requests.jsonl"
@@ -260,6 +262,8 @@ class Session:
             argv += ["--play", str(self.play_page)]
         for path in self.play_also:
             argv += ["--also", path]
+        for prefix in self.isolate:
+            argv += ["--isolate", prefix]
         out = self.tmp / "server.out"
         # The client is built for this one port, so another port would not
         # do: a port held by anything else fails the test at once.
@@ -293,6 +297,20 @@ class Session:
         _kill_group(proc)
         self._procs.remove(("server", proc))
         wait_until(lambda: port_free(DEV_PORT), f"port {DEV_PORT} to be free")
+
+    def start_session_bus(self):
+        """Starts a private session bus (ended on close); returns its address."""
+        read_fd, write_fd = os.pipe()
+        try:
+            self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 f"--print-address={write_fd}"], pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            address = pipe.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not report an address: " + self.output("dbus"))
+        return address
 
     def spawn(self, name, argv):
         """Starts a helper program on the display; it is ended on close.

@@ -22,6 +22,7 @@ Application::Application(Key /*key*/, AppContext context, std::unique_ptr<Platfo
 Application::~Application() = default;
 
 int Application::run_to_end(RunEventCallback callback) {
+  if (handed_over_) return 0;
   callback_ = std::move(callback);
   const int status = platform_->run(*this);
   if (setup_failed_) return kFatalExitStatus;

@@ -41,12 +41,15 @@ class Application final : public PlatformHost {
   // Runs the loop with `callback` and sends it the exit event; returns the
   // process status. No exit event follows a failure at the ready event
   // (status 101) or an exit request that could not reach the loop (its code).
+  // A launch handed over to the running instance runs no loop, sends no
+  // event and returns 0.
   int run_to_end(RunEventCallback callback);
 
   [[nodiscard]] const AppContext& context() const noexcept { return context_; }
   [[nodiscard]] Platform& platform() noexcept { return *platform_; }
   [[nodiscard]] const std::vector<std::string>& plugins() const noexcept { return plugins_; }
   [[nodiscard]] const std::optional<menu::MenuBar>& menu() const noexcept { return menu_; }
+  [[nodiscard]] bool handed_over() const noexcept { return handed_over_; }
 
   // PlatformHost
   void on_ready() override;
@@ -77,6 +80,7 @@ class Application final : public PlatformHost {
   std::optional<menu::MenuBar> menu_;
   std::set<std::string, std::less<>> windows_;
   RunEventCallback callback_;
+  bool handed_over_ = false;
   bool setup_failed_ = false;
   std::optional<int> status_at_once_;
 };

@@ -48,12 +48,18 @@ Builder& Builder::platform_options(PlatformOptions options) {
 std::expected<std::unique_ptr<Application>, Error> Builder::build(AppContext context) {
   std::unique_ptr<Platform> platform = platform_ ? platform_() : nullptr;
   if (!platform) return std::unexpected(Error{"no platform backend"});
-  if (auto ready = platform->init(context); !ready) return std::unexpected(ready.error());
+  const auto launch = platform->init(context);
+  if (!launch) return std::unexpected(launch.error());
   const auto running_name = platform->running_app_name();
 
   auto app =
       std::make_unique<Application>(Application::Key{}, std::move(context), std::move(platform),
                                     std::move(handler_), std::move(setup_));
+  // Handed over: nothing of this process will be shown, so nothing is set up.
+  if (*launch == Launch::HandedOver) {
+    app->handed_over_ = true;
+    return app;
+  }
   for (const auto& group : acl::builtin_groups()) {
     if (!group.registered) continue;
     if (auto registered = app->register_plugin(group.name); !registered) {

@@ -42,7 +42,9 @@ class Builder {
 
   // Creates the windowing runtime on the calling thread, registers the
   // built-in command groups in order and installs the menu (the default
-  // menu when none is given and the switch is on). Builds once: it hands its
+  // menu when none is given and the switch is on). A launch handed over to
+  // the running instance gets an application that registers and installs
+  // nothing and whose run_to_end() returns 0 at once. Builds once: it hands its
   // handler, hook, menu and platform to the application.
   [[nodiscard]] std::expected<std::unique_ptr<Application>, Error> build(AppContext context);
 

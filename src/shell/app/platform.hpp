@@ -45,6 +45,16 @@ class PlatformHost {
   virtual void on_call(IncomingCall call, Responder responder) = 0;
 };
 
+// How a launch goes on once the windowing runtime is up.
+enum class Launch {
+  // This process runs the application.
+  Run,
+  // An instance of the application already runs in this desktop session and
+  // has been asked to show its window: this process opens nothing, loads
+  // nothing and ends with status 0.
+  HandedOver,
+};
+
 class Platform {
  public:
   Platform() = default;
@@ -52,9 +62,11 @@ class Platform {
   Platform& operator=(const Platform&) = delete;
   virtual ~Platform() = default;
 
-  // Creates the windowing runtime on the calling (main) thread. Fails when
-  // there is no display.
-  virtual std::expected<void, Error> init(const AppContext& context) = 0;
+  // Creates the windowing runtime on the calling (main) thread, or hands the
+  // launch over to the instance already running. Fails when there is no
+  // display, or when another instance holds the site data and cannot be
+  // reached.
+  virtual std::expected<Launch, Error> init(const AppContext& context) = 0;
   // Makes `bar` the application's menu (before any window exists).
   virtual std::expected<void, Error> install_menu(const menu::MenuBar& bar) = 0;
   // Runs the loop on the calling thread until end_loop(); returns its status.

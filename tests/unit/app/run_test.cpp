@@ -92,6 +92,13 @@ TEST_F(RunDeathTest, EachStartUpFailureWritesOneReportAndEndsWith101) {
   }
 }
 
+// A second launch that handed over to the running instance ends quietly.
+TEST_F(RunDeathTest, HandedOverLaunchEndsWithZeroAndNoMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_with([](FakePlatform& fake) { fake.hand_over = true; }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
 // The command handler run() installs is the program's: the page's pack
 // index call is answered with a JSON reply, then the page ends the app.
 TEST_F(RunDeathTest, PackCommandsReachTheProgramsHandler) {

@@ -92,8 +92,7 @@ TEST(Startup, DefaultBuilder) {
   EXPECT_TRUE(builder.default_menu_enabled());
   EXPECT_FALSE(builder.has_menu());
   EXPECT_FALSE(builder.has_setup_hook());
-  shell::Invoke invoke{
-      .name = "anything", .payload = nlohmann::json::object(), .responder = {}};
+  shell::Invoke invoke{.name = "anything", .payload = nlohmann::json::object(), .responder = {}};
   EXPECT_FALSE(builder.command_handler()(invoke));
 }
 
@@ -115,6 +114,19 @@ TEST(Startup, PlatformOptionsReachTheDefaultPlatform) {
   const auto* fake = dynamic_cast<test_support::FakePlatform*>(&(*app)->platform());
   ASSERT_NE(fake, nullptr);
   EXPECT_EQ(fake->options, options);
+}
+
+// Another instance runs: no menu, no window, no loop, no event; status 0.
+TEST(Startup, HandedOverLaunchOpensNothing) {
+  AppHarness harness;
+  harness.fake().hand_over = true;
+  auto& app = harness.build();
+  EXPECT_TRUE(app.handed_over());
+  EXPECT_EQ(harness.run(), 0);
+  EXPECT_EQ(harness.shared->log, (Log{"init"}));
+  EXPECT_TRUE(harness.events.empty());
+  EXPECT_FALSE(app.menu());
+  EXPECT_TRUE(app.plugins().empty());
 }
 
 // Failure 3: the build fails; nothing is shown.

@@ -12,10 +12,11 @@ std::function<std::unique_ptr<shell::Platform>()>& default_factory() {
 
 }  // namespace
 
-std::expected<void, shell::Error> FakePlatform::init(const shell::AppContext& /*context*/) {
+std::expected<shell::Launch, shell::Error> FakePlatform::init(
+    const shell::AppContext& /*context*/) {
   shared_->log.emplace_back("init");
   if (init_error) return std::unexpected(shell::Error{*init_error});
-  return {};
+  return hand_over ? shell::Launch::HandedOver : shell::Launch::Run;
 }
 
 std::expected<void, shell::Error> FakePlatform::install_menu(const shell::menu::MenuBar& bar) {

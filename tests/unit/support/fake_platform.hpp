@@ -35,6 +35,8 @@ class FakePlatform final : public shell::Platform {
 
   // Outcomes.
   std::optional<std::string> init_error;
+  // init() finds another instance running and hands the launch over.
+  bool hand_over = false;
   std::optional<std::string> menu_error;
   std::optional<std::string> window_error;
   bool accept_posts = true;
@@ -45,7 +47,7 @@ class FakePlatform final : public shell::Platform {
   // tasks before it have run.
   std::deque<std::function<void(shell::PlatformHost&)>> script;
 
-  std::expected<void, shell::Error> init(const shell::AppContext& context) override;
+  std::expected<shell::Launch, shell::Error> init(const shell::AppContext& context) override;
   std::expected<void, shell::Error> install_menu(const shell::menu::MenuBar& bar) override;
   int run(shell::PlatformHost& host) override;
   std::expected<void, shell::Error> create_window(const shell::WindowConfig& config,

@@ -5,6 +5,7 @@
 
 #include "shell/platform/gtk/game_trust.hpp"
 #include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/single_instance.hpp"
 #include "shell/platform/gtk/web_view_factory.hpp"
 #include "shell/platform/gtk/window_icon.hpp"
 
@@ -19,6 +20,18 @@ std::string no_display_description() {
   }
   const std::string name = x11 != nullptr && *x11 != '\0' ? x11 : wayland;
   return "cannot open display '" + name + "'";
+}
+
+// The engine's site-data folder of `session`, locked for this process.
+std::expected<SiteDataLock, Error> lock_site_data(WebKitNetworkSession* session,
+                                                  const std::string& product) {
+  const char* folder = webkit_website_data_manager_get_base_data_directory(
+      webkit_network_session_get_website_data_manager(session));
+  if (folder == nullptr) return std::unexpected(Error{"the engine keeps no site-data folder"});
+  if (g_mkdir_with_parents(folder, 0700) != 0) {
+    return std::unexpected(Error{std::string("cannot create the site-data folder ") + folder});
+  }
+  return SiteDataLock::take(folder, product);
 }
 
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
@@ -37,7 +50,7 @@ GtkPlatform::~GtkPlatform() {
   if (app_) g_signal_handlers_disconnect_by_data(app_.get(), this);
 }
 
-std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
+std::expected<Launch, Error> GtkPlatform::init(const AppContext& context) {
   if (app_) return std::unexpected(Error{"the windowing runtime is already set up"});
   // Where the engine keeps the site data: one stable folder per program.
   const auto& package = context.package_info.package_name;
@@ -49,19 +62,25 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
 
   const auto& id = context.config.identifier;
   const char* app_id = g_application_id_is_valid(id.c_str()) != FALSE ? id.c_str() : nullptr;
-  app_ = adopt(gtk_application_new(app_id, G_APPLICATION_NON_UNIQUE));
-  // Registered now, so that the menu can be installed before the loop runs.
-  // Not unique: every launch is a process of its own.
-  GErrorSlot registration;
-  if (g_application_register(G_APPLICATION(app_.get()), nullptr, registration.out()) == FALSE) {
-    return std::unexpected(
-        Error{std::string("the application cannot be registered: ") + registration.message()});
+  // Unique under the configuration's identifier: a second launch in the same
+  // desktop session hands over to the first. Registered now, so that the
+  // menu can be installed before the loop runs.
+  app_ = adopt(gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS));
+  auto launch = register_or_hand_over(G_APPLICATION(app_.get()));
+  if (!launch || *launch == Launch::HandedOver) {
+    if (launch) handed_over_ = true;
+    return launch;
   }
+
   icon_ = icon_texture(context.default_window_icon);
 
   web_context_ = adopt(webkit_web_context_new());
 
   session_ = webkit_network_session_get_default();
+  // Before anything loads: no second engine may open the same site data.
+  auto lock = lock_site_data(session_, context.config.product_name);
+  if (!lock) return std::unexpected(lock.error());
+  site_data_lock_.emplace(std::move(*lock));
   if (auto trusted = trust_certificate_for_game_host(session_, options_.game_host,
                                                      options_.trusted_certificate_pem);
       !trusted) {
@@ -75,11 +94,11 @@ std::expected<void, Error> GtkPlatform::init(const AppContext& context) {
       });
   if (!bridge) return std::unexpected(bridge.error());
   bridge_ = std::move(*bridge);
-  return {};
+  return Launch::Run;
 }
 
 std::expected<void, Error> GtkPlatform::install_menu(const menu::MenuBar& bar) {
-  if (!app_) return std::unexpected(Error{"the windowing runtime is not set up"});
+  if (!app_ || handed_over_) return std::unexpected(Error{"the windowing runtime is not set up"});
   auto menu = AppMenu::install(app_.get(), bar, icon_.get(), [this] { quit(); });
   if (!menu) return std::unexpected(menu.error());
   menu_ = std::move(*menu);
@@ -87,7 +106,7 @@ std::expected<void, Error> GtkPlatform::install_menu(const menu::MenuBar& bar) {
 }
 
 int GtkPlatform::run(PlatformHost& host) {
-  if (!app_) return 1;
+  if (!app_ || handed_over_) return 1;
   if (ending_) return status_;  // ended before it ran
   host_ = &host;
   connect_signal(app_.get(), "activate", &GtkPlatform::on_activate, this);
@@ -100,7 +119,14 @@ int GtkPlatform::run(PlatformHost& host) {
 
 void GtkPlatform::on_activate(GApplication* app, gpointer self) {
   auto* me = static_cast<GtkPlatform*>(self);
-  if (me->held_ || me->ending_) return;
+  if (me->ending_) return;
+  if (me->held_) {
+    // A later launch handed over to this instance: show the windows.
+    for (const auto& window : me->windows_) {
+      if (window->alive()) gtk_window_present(window->window());
+    }
+    return;
+  }
   // The loop runs until the core ends it, not until the last window goes.
   g_application_hold(app);
   me->held_ = true;
@@ -109,7 +135,7 @@ void GtkPlatform::on_activate(GApplication* app, gpointer self) {
 
 std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config,
                                                       const WebViewSetup& webview) {
-  if (!app_) return std::unexpected(Error{"the windowing runtime is not set up"});
+  if (!app_ || handed_over_) return std::unexpected(Error{"the windowing runtime is not set up"});
   WebKitWebView* view = make_web_view(web_context_.get(), session_, config, webview);
   bridge_->attach(view, config.label, webview.label);
   windows_.push_back(

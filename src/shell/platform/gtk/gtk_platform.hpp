@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/loop_tasks.hpp"
 #include "shell/platform/gtk/main_window.hpp"
+#include "shell/platform/gtk/site_data_lock.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -26,7 +28,7 @@ class GtkPlatform final : public Platform {
   GtkPlatform& operator=(const GtkPlatform&) = delete;
   ~GtkPlatform() override;
 
-  std::expected<void, Error> init(const AppContext& context) override;
+  std::expected<Launch, Error> init(const AppContext& context) override;
   std::expected<void, Error> install_menu(const menu::MenuBar& bar) override;
   int run(PlatformHost& host) override;
   std::expected<void, Error> create_window(const WindowConfig& config,
@@ -46,12 +48,14 @@ class GtkPlatform final : public Platform {
   GObjectPtr<GdkTexture> icon_;
   GObjectPtr<WebKitWebContext> web_context_;
   WebKitNetworkSession* session_ = nullptr;  // the engine's default, never released
+  std::optional<SiteDataLock> site_data_lock_;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<AppMenu> menu_;
   std::vector<std::unique_ptr<MainWindow>> windows_;
   LoopTasks tasks_;
 
   PlatformHost* host_ = nullptr;
+  bool handed_over_ = false;
   bool held_ = false;
   bool ending_ = false;
   int status_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shell/platform/gtk/content_size.hpp"
 #include "shell/platform/gtk/signal.hpp"
 #include "shell/platform/gtk/toolkit_inspector.hpp"
 #include "shell/platform/gtk/window_icon.hpp"
@@ -22,12 +23,6 @@ GtkWidget* make_menu_bar(GtkApplication* app) {
   g_object_get(gtk_settings_get_default(), "gtk-shell-shows-menubar", &shell_shows, nullptr);
   if (shell_shows != FALSE) return nullptr;
   return gtk_popover_menu_bar_new_from_model(model);
-}
-
-int natural_height(GtkWidget* widget, int width) {
-  int natural = 0;
-  gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, nullptr, &natural, nullptr, nullptr);
-  return natural;
 }
 
 }  // namespace
@@ -61,11 +56,10 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   gtk_window_set_child(window_, box);
   g_object_set_data(G_OBJECT(widget), kWebViewKey, view);
 
-  // The settings' size is the content's (the page's viewport); the menu bar
-  // comes on top of it.
-  const int width = pixels(config.width);
-  const int bar = menu_bar != nullptr ? natural_height(menu_bar, width) : 0;
-  gtk_window_set_default_size(window_, width, pixels(config.height) + bar);
+  // The settings' size is the content's (the page's viewport).
+  fit_window_to_content(window_, content, pixels(config.width), pixels(config.height));
+  if (menu_bar != nullptr)
+    fullscreen_bar_ = std::make_unique<FullscreenBar>(window_, view, menu_bar);
 
   connect_signal(widget, "destroy", &MainWindow::on_destroy, this);
 

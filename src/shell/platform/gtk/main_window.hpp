@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "shell/context/app_context.hpp"
+#include "shell/platform/gtk/fullscreen_bar.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -40,6 +41,7 @@ class MainWindow {
   GtkWindow* window_ = nullptr;    // owned by GTK's list of toplevels
   WebKitWebView* view_ = nullptr;  // owned by the window
   DestroyedHandler on_destroyed_;
+  std::unique_ptr<FullscreenBar> fullscreen_bar_;  // while there is a menu bar
 };
 
 // The web view that a window shows (null for windows that are not ours).
