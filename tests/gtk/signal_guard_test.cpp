@@ -22,7 +22,7 @@ TEST_F(SignalGuard, AHandlerThatThrowsDoesNotEndTheProcessAndGetsItsOwnData) {
   const GObjectPtr<GSimpleAction> action(
       test_support::watched(g_simple_action_new("probe", nullptr)));
   int calls = 0;
-  const gulong id = connect_signal(action.get(), "activate", throwing_handler, &calls);
+  const gulong id = connect_signal<throwing_handler>(action.get(), "activate", &calls);
   EXPECT_NE(id, 0U);
   g_action_activate(G_ACTION(action.get()), nullptr);
   g_action_activate(G_ACTION(action.get()), nullptr);
@@ -30,6 +30,26 @@ TEST_F(SignalGuard, AHandlerThatThrowsDoesNotEndTheProcessAndGetsItsOwnData) {
   g_signal_handler_disconnect(action.get(), id);
   g_action_activate(G_ACTION(action.get()), nullptr);
   EXPECT_EQ(calls, 2);
+}
+
+void counting_handler(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) {
+  ++*static_cast<int*>(data);
+}
+
+// The owners disconnect their handlers by their own pointer when they go;
+// that finds every handler connected with it, and only those.
+TEST_F(SignalGuard, HandlersAreFoundByTheCallersData) {
+  const GObjectPtr<GSimpleAction> action(
+      test_support::watched(g_simple_action_new("probe", nullptr)));
+  int mine = 0;
+  int other = 0;
+  connect_signal<counting_handler>(action.get(), "activate", &mine);
+  connect_signal<counting_handler>(action.get(), "activate", &mine);
+  connect_signal<counting_handler>(action.get(), "activate", &other);
+  EXPECT_EQ(g_signal_handlers_disconnect_by_data(action.get(), &mine), 2U);
+  g_action_activate(G_ACTION(action.get()), nullptr);
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(other, 1);
 }
 
 }  // namespace

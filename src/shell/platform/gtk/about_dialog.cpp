@@ -30,7 +30,7 @@ void AboutDialog::present(GtkWindow* parent) {
     refuse_toolkit_inspector(dialog_);
     use_window_icon(dialog_, logo_.get());
     gtk_window_set_hide_on_close(dialog_, FALSE);
-    connect_signal(widget, "destroy", &AboutDialog::on_destroy, this);
+    connect_signal<&AboutDialog::on_destroy>(widget, "destroy", this);
   }
   gtk_window_set_transient_for(dialog_, parent);
   gtk_window_set_destroy_with_parent(dialog_, TRUE);

@@ -207,7 +207,7 @@ void AppMenu::add_action(StandardAction action) {
   if (g_action_map_lookup_action(G_ACTION_MAP(app_), name.c_str()) != nullptr) return;
   auto simple = adopt(g_simple_action_new(name.c_str(), nullptr));
   bindings_.push_back(std::make_unique<Binding>(Binding{this, action}));
-  connect_signal(simple.get(), "activate", &AppMenu::on_activate, bindings_.back().get());
+  connect_signal<&AppMenu::on_activate>(simple.get(), "activate", bindings_.back().get());
   g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(simple.get()));
   actions_.push_back(std::move(simple));
 }

@@ -7,13 +7,13 @@ namespace talmire::shell::gtk {
 FullscreenBar::FullscreenBar(GtkWindow* window, WebKitWebView* view, GtkWidget* bar)
     : window_(window), view_(view), bar_(bar) {
   window_handlers_ = {
-      connect_signal(window_, "notify::fullscreened", &FullscreenBar::on_fullscreened, this),
-      connect_signal(window_, "destroy", &FullscreenBar::on_destroy, this)};
+      connect_signal<&FullscreenBar::on_fullscreened>(window_, "notify::fullscreened", this),
+      connect_signal<&FullscreenBar::on_destroy>(window_, "destroy", this)};
   // Before the engine's own handler asks for a fullscreen window, so that
   // the page's element takes the screen in one step.
-  view_handlers_ = {connect_signal(view_, "enter-fullscreen", &FullscreenBar::on_enter, this),
-                    connect_signal(view_, "leave-fullscreen", &FullscreenBar::on_leave, this),
-                    connect_signal(view_, "destroy", &FullscreenBar::on_destroy, this)};
+  view_handlers_ = {connect_signal<&FullscreenBar::on_enter>(view_, "enter-fullscreen", this),
+                    connect_signal<&FullscreenBar::on_leave>(view_, "leave-fullscreen", this),
+                    connect_signal<&FullscreenBar::on_destroy>(view_, "destroy", this)};
   update();
 }
 

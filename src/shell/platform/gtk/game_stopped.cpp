@@ -39,7 +39,7 @@ void explain_web_process_ends(WebKitWebView* view, std::string_view app_name,
   // The view owns the state; its handler goes with it.
   g_object_set_data_full(G_OBJECT(view), kStateKey, owned.release(),
                          [](gpointer p) { std::default_delete<State>{}(static_cast<State*>(p)); });
-  connect_signal(view, "web-process-terminated", on_web_process_terminated, state);
+  connect_signal<on_web_process_terminated>(view, "web-process-terminated", state);
 }
 
 }  // namespace talmire::shell::gtk

@@ -86,7 +86,7 @@ std::expected<Launch, Error> GtkPlatform::init(const AppContext& context) {
       !trusted) {
     return std::unexpected(trusted.error());
   }
-  connect_signal(session_, "download-started", on_download_started, nullptr);
+  connect_signal<on_download_started>(session_, "download-started", nullptr);
 
   auto bridge =
       PageBridge::create(web_context_.get(), [this](IncomingCall call, Responder responder) {
@@ -109,7 +109,7 @@ int GtkPlatform::run(PlatformHost& host) {
   if (!app_ || handed_over_) return 1;
   if (ending_) return status_;  // ended before it ran
   host_ = &host;
-  connect_signal(app_.get(), "activate", &GtkPlatform::on_activate, this);
+  connect_signal<&GtkPlatform::on_activate>(app_.get(), "activate", this);
   // No arguments: the process's own are never looked at.
   static_cast<void>(g_application_run(G_APPLICATION(app_.get()), 0, nullptr));
   tasks_.close();

@@ -61,7 +61,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   if (menu_bar != nullptr)
     fullscreen_bar_ = std::make_unique<FullscreenBar>(window_, view, menu_bar);
 
-  connect_signal(widget, "destroy", &MainWindow::on_destroy, this);
+  connect_signal<&MainWindow::on_destroy>(widget, "destroy", this);
 
   if (config.maximized) gtk_window_maximize(window_);
   if (config.fullscreen) gtk_window_fullscreen(window_);

@@ -32,10 +32,10 @@ void take_outside_drops(WebKitWebView* view) {
   GtkDropTargetAsync* target = gtk_drop_target_async_new(
       nullptr, static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
-  connect_signal(target, "accept", on_accept, nullptr);
-  connect_signal(target, "drag-enter", on_motion, nullptr);
-  connect_signal(target, "drag-motion", on_motion, nullptr);
-  connect_signal(target, "drop", on_drop, nullptr);
+  connect_signal<on_accept>(target, "accept", nullptr);
+  connect_signal<on_motion>(target, "drag-enter", nullptr);
+  connect_signal<on_motion>(target, "drag-motion", nullptr);
+  connect_signal<on_drop>(target, "drop", nullptr);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(target));
 }
 

@@ -2,45 +2,34 @@
 // Typed signal connection without GLib's casting macros. Every handler runs
 // behind a guard: an exception never crosses back into GLib (which would end
 // the process); it is reported on stderr and the signal gets the handler
-// type's empty value (FALSE, nullptr), the toolkit's default.
+// type's empty value (FALSE, nullptr), the toolkit's default. The handler is
+// a template argument, so GLib's user data is the caller's own pointer and
+// g_signal_handlers_disconnect_by_data(instance, data) finds the handlers.
 
 #include <glib-object.h>
 
-#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <tuple>
 #include <type_traits>
-#include <utility>
 
 namespace talmire::shell::gtk {
 namespace detail {
 
-template <typename Handler>
+template <auto Handler, typename Type = decltype(Handler)>
 struct GuardedSignal;
 
-template <typename R, typename... Args>
-struct GuardedSignal<R (*)(Args...)> {
+template <auto Handler, typename R, typename... Args>
+struct GuardedSignal<Handler, R (*)(Args...)> {
   static_assert(sizeof...(Args) >= 1, "a signal handler takes its user data last");
   static_assert(
       std::is_same_v<std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>, gpointer>,
       "a signal handler takes its user data last, as gpointer");
 
-  struct Closure {
-    R (*handler)(Args...);
-    gpointer data;
-  };
-
-  // GLib calls this with the closure as user data.
+  // GLib calls this with the handler's own arguments and the user data.
   static R call(Args... args) noexcept {
-    return call_with(std::make_index_sequence<sizeof...(Args) - 1>{}, std::tuple<Args...>(args...));
-  }
-
-  template <std::size_t... I>
-  static R call_with(std::index_sequence<I...> /*unused*/, std::tuple<Args...> args) noexcept {
-    const auto* closure = static_cast<const Closure*>(std::get<sizeof...(Args) - 1>(args));
     try {
-      return closure->handler(std::get<I>(args)..., closure->data);
+      return Handler(args...);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "talmire: a signal handler failed: %s\n", error.what());
     } catch (...) {
@@ -48,23 +37,18 @@ struct GuardedSignal<R (*)(Args...)> {
     }
     if constexpr (!std::is_void_v<R>) return R{};
   }
-
-  static void free(gpointer closure, GClosure* /*unused*/) noexcept {
-    delete static_cast<Closure*>(closure);
-  }
 };
 
 }  // namespace detail
 
-template <typename Handler>
-gulong connect_signal(gpointer instance, const char* signal, Handler* handler, gpointer data,
+template <auto Handler>
+gulong connect_signal(gpointer instance, const char* signal, gpointer data,
                       GConnectFlags flags = static_cast<GConnectFlags>(0)) {
-  using Guard = detail::GuardedSignal<Handler*>;
-  auto* closure = new typename Guard::Closure{handler, data};
+  using Guard = detail::GuardedSignal<Handler>;
   // GLib calls every handler through the generic callback type.
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-  return g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(&Guard::call), closure,
-                               &Guard::free, flags);
+  return g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(&Guard::call), data,
+                               nullptr, flags);
 }
 
 }  // namespace talmire::shell::gtk

@@ -88,8 +88,8 @@ void explain_load_failures(WebKitWebView* view, std::string_view app_name,
                          [](gpointer p) { std::default_delete<State>{}(static_cast<State*>(p)); });
   // If a handler throws, connect_signal's guard answers FALSE: the engine's
   // own error page, then.
-  connect_signal(view, "load-failed", on_load_failed, state);
-  connect_signal(view, "load-failed-with-tls-errors", on_tls_failed, state);
+  connect_signal<on_load_failed>(view, "load-failed", state);
+  connect_signal<on_tls_failed>(view, "load-failed-with-tls-errors", state);
 }
 
 }  // namespace talmire::shell::gtk

@@ -18,7 +18,7 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
 void refuse_toolkit_inspector(GtkWindow* window) {
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  connect_signal(keys, "key-pressed", on_key_pressed, nullptr);
+  connect_signal<on_key_pressed>(keys, "key-pressed", nullptr);
   gtk_widget_add_controller(GTK_WIDGET(window), keys);  // the window owns it
 }
 

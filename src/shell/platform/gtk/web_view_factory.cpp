@@ -104,14 +104,14 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* se
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "network-session", session, "settings", settings.get(),
                                             "user-content-manager", content.get(), nullptr));
-  connect_signal(view, "decide-policy", on_decide_policy, nullptr);
-  connect_signal(view, "create", on_create, nullptr);
-  connect_signal(view, "context-menu", on_context_menu, nullptr);
+  connect_signal<on_decide_policy>(view, "decide-policy", nullptr);
+  connect_signal<on_create>(view, "create", nullptr);
+  connect_signal<on_context_menu>(view, "context-menu", nullptr);
   explain_load_failures(view, config.title, config.url);
   explain_web_process_ends(view, config.title, config.url);
   if (config.drag_drop_enabled) take_outside_drops(view);
   if (!config.devtools.value_or(false)) {
-    connect_signal(webkit_web_view_get_inspector(view), "open-window", on_inspector_open, nullptr);
+    connect_signal<on_inspector_open>(webkit_web_view_get_inspector(view), "open-window", nullptr);
   }
   return view;
 }

@@ -28,7 +28,7 @@ void use_window_icon(GtkWindow* window, GdkTexture* icon) {
   // The window holds a reference for as long as it may be realized again.
   g_object_set_data_full(G_OBJECT(window), "talmire-window-icon", g_object_ref(icon),
                          g_object_unref);
-  connect_signal(window, "realize", apply_icon, icon, G_CONNECT_AFTER);
+  connect_signal<apply_icon>(window, "realize", icon, G_CONNECT_AFTER);
 }
 
 }  // namespace talmire::shell::gtk

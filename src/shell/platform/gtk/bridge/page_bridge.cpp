@@ -117,10 +117,10 @@ void PageBridge::attach(WebKitWebView* view, std::string window_label, std::stri
     binding->origin.committed_uri = uri != nullptr ? uri : "";
   }
   binding->handlers = {
-      connect_signal(view, "load-changed", &on_load_changed, binding.get()),
-      connect_signal(view, "notify::page-id", &on_page_changed, binding.get()),
-      connect_signal(view, "web-process-terminated", &on_web_process_terminated, binding.get()),
-      connect_signal(view, "user-message-received", &on_user_message, binding.get())};
+      connect_signal<&on_load_changed>(view, "load-changed", binding.get()),
+      connect_signal<&on_page_changed>(view, "notify::page-id", binding.get()),
+      connect_signal<&on_web_process_terminated>(view, "web-process-terminated", binding.get()),
+      connect_signal<&on_user_message>(view, "user-message-received", binding.get())};
   g_object_set_data_full(G_OBJECT(view), kBindingKey, binding.release(), [](gpointer data) {
     std::unique_ptr<ViewBinding>(static_cast<ViewBinding*>(data));
   });

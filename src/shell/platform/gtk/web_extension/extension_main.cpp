@@ -19,6 +19,6 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(
     WebKitWebProcessExtension* /*extension*/) {
   // The page library lives in the main world, so the transport goes there.
-  talmire::shell::gtk::connect_signal(webkit_script_world_get_default(), "window-object-cleared",
-                                      &on_window_object_cleared, nullptr);
+  talmire::shell::gtk::connect_signal<&on_window_object_cleared>(webkit_script_world_get_default(),
+                                                                 "window-object-cleared", nullptr);
 }
