@@ -11,6 +11,9 @@ LIBCXX_DIR    ?= build/libcxx
 GAME_HOST     ?=
 DEV_CERT_DIR  := build/dev-cert
 JOBS          ?= $(shell nproc)
+# Ninja when it is installed (asked in the recipe, after deps has run); a
+# folder keeps the generator it was first configured with.
+generator      = $$([ ! -f $(1)/CMakeCache.txt ] && command -v ninja >/dev/null && echo -G Ninja)
 CMAKE_COMMON  := -DTALMIRE_GAME_HOST=$(DEV_HOST) -DTALMIRE_DEV_TRUSTED_CERT=$(CURDIR)/$(DEV_CERT_DIR)/cert.pem
 
 .PHONY: deps dev-cert dev asan libcxx run test unit-test e2e-test bench package format tidy clean
@@ -23,18 +26,18 @@ dev-cert: deps
 
 # The dev variant: points at the loopback stand-in server and trusts its certificate.
 dev: dev-cert
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMIRE_WERROR=ON $(CMAKE_COMMON)
+	cmake -S . -B $(BUILD_DIR) $(call generator,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMIRE_WERROR=ON $(CMAKE_COMMON)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 asan: dev-cert
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DTALMIRE_WERROR=ON -DTALMIRE_SANITIZE=ON \
+	cmake -S . -B $(ASAN_DIR) $(call generator,$(ASAN_DIR)) -DCMAKE_BUILD_TYPE=Debug -DTALMIRE_WERROR=ON -DTALMIRE_SANITIZE=ON \
 	  -DTALMIRE_BUILD_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target talmire-unit-tests talmire-gtk-tests
 
 # The platform-neutral layers, the pack tools and the unit tests with clang 16
 # and LLVM's libc++ (the standard library of macOS), with libc++'s own checks on.
 libcxx: deps
-	CC=clang-16 CXX=clang++-16 cmake -S . -B $(LIBCXX_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(LIBCXX_DIR) $(call generator,$(LIBCXX_DIR)) -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_CXX_FLAGS=-stdlib=libc++ -D_LIBCPP_ENABLE_ASSERTIONS=1" -DTALMIRE_PLATFORM=none \
 	  -DTALMIRE_WERROR=ON -DTALMIRE_BUILD_BENCH=OFF -DTALMIRE_BUILD_FUZZ=OFF -DTALMIRE_BUILD_E2E=OFF
 	cmake --build $(LIBCXX_DIR) -j $(JOBS)

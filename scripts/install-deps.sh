@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git make
+  build-essential cmake pkg-config git make ninja-build ccache
   clang clang-format clang-tidy clang-tidy-16 libclang-rt-14-dev
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev googletest
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "lib/generated_context.hpp"
 #include "model_pack/commands.hpp"
@@ -13,15 +14,18 @@
 
 namespace talmire {
 
+void run() { run(StartUp{.make_context = &generate_context, .context_thread = {}}); }
+
 // The one place that ends the process (besides a fault of the compiled pack).
-void run() {
+void run(StartUp start_up) {
   auto builder = shell::Builder::default_builder();
   builder.command_handler(&model_pack::handle_command);
   builder.platform_options(
       {.game_host = std::string(build_settings::kGameHost),
        .trusted_certificate_pem = std::string(build_settings::kDevTrustedCertPem)});
 
-  auto context = shell::context::run_on_context_thread(&generate_context);
+  auto context = shell::context::run_on_context_thread(std::move(start_up.make_context),
+                                                       start_up.context_thread);
   if (!context) {
     const std::string report = shell::context::context_failure_report(context.error());
     std::fwrite(report.data(), 1, report.size(), stderr);

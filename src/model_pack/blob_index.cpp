@@ -37,7 +37,7 @@ std::expected<BlobIndex, std::string> parse_blob_index(std::string_view text) {
   try {
     document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(shell::json_fault_text(error));
+    return std::unexpected(shell::json_fault_text(error.what()));
   }
   if (!document.is_object()) {
     const auto first = text.find_first_not_of(" \t\r\n");

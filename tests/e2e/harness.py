@@ -83,13 +83,62 @@ def _group_alive(pgid):
 
 
 def port_free(port):
+    return port_holder(port) is None
+
+
+def _listening_inodes(port):
+    """Socket inodes listening on `port` (TCP, IPv4 or IPv6)."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            lines = Path(table).read_text().splitlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            local, state, inode = fields[1], fields[3], fields[9]
+            if state == "0A" and int(local.rsplit(":", 1)[1], 16) == port:
+                inodes.add(inode)
+    return inodes
+
+
+def _fd_targets(proc):
+    """What the descriptors of the process at `proc` point at, as far as
+    they can be read (descriptors come and go while they are listed)."""
+    targets = set()
+    try:
+        fds = list((proc / "fd").iterdir())
+    except OSError:
+        return targets
+    for fd in fds:
+        try:
+            targets.add(os.readlink(fd))
+        except OSError:
+            pass
+    return targets
+
+
+def port_holder(port):
+    """None when nothing listens on `port` and it can be bound; otherwise
+    what holds it: "pid N (command line)" when that can be found."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind(("127.0.0.1", port))
-            return True
+            return None
         except OSError:
-            return False
+            pass
+    inodes = {f"socket:[{i}]" for i in _listening_inodes(port)}
+    for proc in Path("/proc").iterdir():
+        if not proc.name.isdigit():
+            continue
+        if inodes & _fd_targets(proc):
+            try:
+                cmd = (proc / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace").strip()
+            except OSError:
+                cmd = "?"
+            return f"pid {proc.name} ({cmd})"
+    return "a process this user cannot see"
 
 
 def port_open(port):
@@ -212,29 +261,29 @@ class Session:
         for path in self.play_also:
             argv += ["--also", path]
         out = self.tmp / "server.out"
-        # Other runs on this machine may hold the dev port for a while: wait
-        # for it, and try again when another run took it first.
-        deadline = time.monotonic() + 600
-        while True:
-            wait_until(lambda: port_free(DEV_PORT), f"port {DEV_PORT} to be free", timeout=600, interval=0.5)
-            start = out.stat().st_size if out.exists() else 0
-            proc = self._spawn("server", argv)
+        # The client is built for this one port, so another port would not
+        # do: a port held by anything else fails the test at once.
+        holder = port_holder(DEV_PORT)
+        if holder is not None:
+            raise RuntimeError(f"port {DEV_PORT} (the game host the client was built for) is taken "
+                               f"by {holder}; end it and run the test again")
+        start = out.stat().st_size if out.exists() else 0
+        proc = self._spawn("server", argv)
 
-            def state():
-                text = out.read_bytes()[start:].decode(errors="replace") if out.exists() else ""
-                if "serving " in text:
-                    return "up"
-                if proc.poll() is not None:
-                    return "taken" if "Address already in use" in text else "failed"
-                return None
+        def state():
+            text = out.read_bytes()[start:].decode(errors="replace") if out.exists() else ""
+            if "serving " in text:
+                return "up"
+            if proc.poll() is not None:
+                return "ended"
+            return None
 
-            result = wait_until(state, "the stand-in server")
-            if result == "up":
-                self._server = proc
-                return
-            if result == "failed" or time.monotonic() > deadline:
-                raise RuntimeError("the stand-in server ended: " + out.read_text(errors="replace"))
-            self._procs.remove(("server", proc))
+        if wait_until(state, "the stand-in server") != "up":
+            taken = port_holder(DEV_PORT)
+            raise RuntimeError(f"the stand-in server ended"
+                               + (f" (port {DEV_PORT} is taken by {taken})" if taken else "")
+                               + ": " + out.read_text(errors="replace"))
+        self._server = proc
 
     def stop_server(self):
         """Ends the stand-in server; the dev port is free afterwards."""

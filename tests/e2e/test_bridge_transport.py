@@ -138,7 +138,10 @@ class BridgeTransport(harness.SessionTest):
 
         def clean():
             left = {pid: traces for pid in processes if (traces := memory_file_traces(pid))}
-            return None if left or descriptor_count(self.client.pid) != self.fds_before else True
+            # No more than before: a descriptor that was passing through when
+            # the first count was taken (a message's descriptor list, a
+            # worker's wake-up file) may be gone by now.
+            return None if left or descriptor_count(self.client.pid) > self.fds_before else True
 
         try:
             harness.wait_until(clean, "reply files released and descriptors back", timeout=60)

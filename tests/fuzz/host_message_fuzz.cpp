@@ -48,11 +48,13 @@ struct NoExit : ipc::ExitRequester {
 // says (up to 3 MB), through the call's allocator, as the store does.
 bool handler(Invoke& invoke) {
   if (invoke.name != "model_pack_read") return false;
-  const auto* json = std::get_if<nlohmann::json>(&invoke.payload);
+  const auto* value = std::get_if<JsonValue>(&invoke.payload);
   std::size_t size = 0;
-  if (json != nullptr && json->is_object() && json->contains("digest") &&
-      (*json)["digest"].is_string()) {
-    size = std::strtoul((*json)["digest"].get<std::string>().c_str(), nullptr, 10) % 3'000'000;
+  if (value != nullptr) {
+    const nlohmann::json& json = value->get();
+    if (json.is_object() && json.contains("digest") && json["digest"].is_string()) {
+      size = std::strtoul(json["digest"].get<std::string>().c_str(), nullptr, 10) % 3'000'000;
+    }
   }
   OwnedBytes bytes = invoke.responder.allocator()(size);
   if (!bytes.valid() || bytes.size() != size) __builtin_trap();

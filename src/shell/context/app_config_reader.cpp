@@ -65,8 +65,8 @@ void read_packaging_section(const nlohmann::json& value, const std::string& path
   in.optional("icon", packaging.icons);
   in.optional("publisher", packaging.publisher);
   in.optional("copyright", packaging.copyright);
-  for (const char* key : {"homepage", "license", "licenseFile", "category", "shortDescription",
-                          "longDescription"}) {
+  for (const char* key :
+       {"homepage", "license", "licenseFile", "category", "shortDescription", "longDescription"}) {
     in.only_default(key);
   }
   for (const char* key : {"resources", "fileAssociations", "externalBinaries"}) {

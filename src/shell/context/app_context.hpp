@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "shell/core/json_value.hpp"
 
 namespace talmire::shell {
 
@@ -77,7 +77,7 @@ struct SecurityConfig {
   // How page calls reach the host; "brownfield": straight from the page.
   std::string pattern = "brownfield";
   // Capability objects written inline (resolved into the access table).
-  nlohmann::json capabilities = nlohmann::json::array();
+  JsonValue capabilities = JsonValue::empty_array();
 };
 
 struct AppConfig {

@@ -4,8 +4,8 @@
 
 #include "shell/acl/access_table.hpp"
 #include "shell/context/app_config_reader.hpp"
-#include "shell/core/json_text.hpp"
 #include "shell/context/semver.hpp"
+#include "shell/core/json_text.hpp"
 #include "shell/ipc/invoke_key.hpp"
 #include "shell/page/page_library.hpp"
 
@@ -17,7 +17,7 @@ std::expected<nlohmann::json, Error> parse_json(std::string_view text, std::stri
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& error) {
     // The message carries the line and column of the fault.
-    return std::unexpected(Error{std::string(what) + ": " + json_fault_text(error)});
+    return std::unexpected(Error{std::string(what) + ": " + json_fault_text(error.what())});
   }
 }
 
@@ -59,7 +59,8 @@ std::expected<AppContext, Error> build_context(const ContextSource& source) {
 
   auto own_permissions = parse_json(source.own_permissions_json, "own permissions");
   if (!own_permissions) return std::unexpected(own_permissions.error());
-  auto table = acl::build_access_table(context.config.security.capabilities, *own_permissions);
+  auto table =
+      acl::build_access_table(context.config.security.capabilities.get(), *own_permissions);
   if (!table) return std::unexpected(Error{"permissions: " + table.error().description});
   context.access_table = std::move(*table);
 

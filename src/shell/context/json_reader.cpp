@@ -72,7 +72,8 @@ void ObjectReader::nested(
 
 void ObjectReader::only_default(std::string_view key, const nlohmann::json& default_value) {
   const auto* value = take(key, false);
-  if (value == nullptr || value->is_null() || *value == default_value) return;
+  // null stands for "unset", which is the default only where the default is null.
+  if (value == nullptr || *value == default_value) return;
   fail(path_of(key) + ": not supported by this client; leave it " +
        (default_value.is_null() ? std::string("unset") : "at " + default_value.dump()));
 }

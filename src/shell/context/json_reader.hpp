@@ -54,8 +54,8 @@ class ObjectReader {
   void nested(std::string_view key, bool is_required,
               const std::function<void(const nlohmann::json&, const std::string&)>& read);
   // A setting that this client does not honour: accepted only when it is
-  // absent, null or equal to `default_value`, so that setting it cannot be
-  // silently ignored.
+  // absent or equal to `default_value` (null only where that is the
+  // default), so that setting it cannot be silently ignored.
   void only_default(std::string_view key, const nlohmann::json& default_value = nullptr);
   // Accepts a value only if it is one of `allowed` (after reading it as a string).
   void one_of(std::string_view key, const std::optional<std::string>& value,

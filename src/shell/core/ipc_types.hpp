@@ -8,8 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "shell/core/json_value.hpp"
 #include "shell/core/owned_bytes.hpp"
 #include "shell/core/unique_function.hpp"
 
@@ -19,7 +18,7 @@ namespace talmire::shell {
 struct RawPayload {
   OwnedBytes bytes;
 };
-using Payload = std::variant<nlohmann::json, RawPayload>;
+using Payload = std::variant<JsonValue, RawPayload>;
 
 // A JSON reply: the page's call succeeds with the parsed value of `text`.
 struct JsonReply {
@@ -29,9 +28,10 @@ struct JsonReply {
 struct RawReply {
   OwnedBytes bytes;
 };
-// An error reply: the page's call fails with `value` as its reason.
+// An error reply: the page's call fails with `message` as its reason (the
+// transport writes it as one JSON string).
 struct ErrorReply {
-  nlohmann::json value;
+  std::string message;
 };
 using Reply = std::variant<JsonReply, RawReply, ErrorReply>;
 
@@ -62,7 +62,7 @@ class Responder {
   }
   void json(std::string text) { respond(JsonReply{std::move(text)}); }
   void raw(OwnedBytes bytes) { respond(RawReply{std::move(bytes)}); }
-  void error(nlohmann::json value) { respond(ErrorReply{std::move(value)}); }
+  void error(std::string message) { respond(ErrorReply{std::move(message)}); }
   [[nodiscard]] bool pending() const noexcept { return static_cast<bool>(sink_); }
 
   // Makes the buffer of this call's raw reply (see ByteAllocator).

@@ -1,5 +1,7 @@
 #include "shell/core/json_text.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace talmire::shell {
 
 JsonKind json_kind_of(const nlohmann::json& value) noexcept {
@@ -47,14 +49,18 @@ std::string_view json_kind(const nlohmann::json& value) noexcept {
   return "an object";
 }
 
-std::string json_fault_text(const nlohmann::json::exception& error) {
-  std::string_view text = error.what();
+std::string json_fault_text(std::string_view what) {
+  std::string_view text = what;
   if (text.starts_with('[')) {
     if (const std::size_t end = text.find("] "); end != std::string_view::npos) {
       text.remove_prefix(end + 2);
     }
   }
   return std::string(text);
+}
+
+std::string json_string(std::string_view text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace talmire::shell

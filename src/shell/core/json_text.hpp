@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace talmire::shell {
 
@@ -16,8 +16,12 @@ enum class JsonKind { null, boolean, integer, floating_point, string, array, obj
 // "a boolean", "a string", "an object", ... for "expected ..., found ...".
 [[nodiscard]] std::string_view json_kind(const nlohmann::json& value) noexcept;
 
-// The reader's own description of a fault, without its
-// "[json.exception.parse_error.101] " tag; it names the line and column.
-[[nodiscard]] std::string json_fault_text(const nlohmann::json::exception& error);
+// The reader's own description of a fault (what() of its exception),
+// without its "[json.exception.parse_error.101] " tag; it names the line and
+// column.
+[[nodiscard]] std::string json_fault_text(std::string_view what);
+
+// `text` as one JSON string literal; bytes that are not UTF-8 become U+FFFD.
+[[nodiscard]] std::string json_string(std::string_view text);
 
 }  // namespace talmire::shell

@@ -44,8 +44,8 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payload,
                                                            std::string_view command,
                                                            std::string_view key) {
-  const auto* json = std::get_if<nlohmann::json>(&payload);
-  if (json == nullptr) {
+  const auto* value = std::get_if<JsonValue>(&payload);
+  if (value == nullptr) {
     std::string reason = "command ";
     reason.append(command)
         .append(" expected a value for key ")
@@ -53,8 +53,8 @@ std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payloa
         .append(" but the IPC call used a bytes payload");
     return std::unexpected(invalid_args(command, key, reason));
   }
-  if (json->is_object()) {
-    if (const auto it = json->find(key); it != json->end()) return &*it;
+  if (const nlohmann::json& json = value->get(); json.is_object()) {
+    if (const auto it = json.find(key); it != json.end()) return &*it;
   }
   std::string reason = "command ";
   reason.append(command).append(" missing required key ").append(key);
@@ -71,7 +71,7 @@ std::expected<std::string, std::string> take_string_arg(Payload& payload, std::s
         command, key, "invalid type: " + describe_value(value) + ", expected a string"));
   }
   // The payload is ours: take the string out instead of copying it.
-  return std::move(std::get<nlohmann::json>(payload).find(key)->get_ref<std::string&>());
+  return std::move(std::get<JsonValue>(payload).get().find(key)->get_ref<std::string&>());
 }
 
 std::expected<std::int32_t, std::string> i32_arg(const Payload& payload, std::string_view command,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/core/json_text.hpp"
 #include "shell/ipc/builtin_commands.hpp"
 #include "shell/ipc/invoke_key.hpp"
@@ -16,9 +18,9 @@ std::expected<Payload, std::string> parse_payload(std::variant<std::string, RawP
   auto& text = std::get<std::string>(sent);
   mend_lone_surrogates(text);
   try {
-    return Payload{nlohmann::json::parse(text)};
+    return Payload{JsonValue{nlohmann::json::parse(text)}};
   } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(json_fault_text(error));
+    return std::unexpected(json_fault_text(error.what()));
   }
 }
 

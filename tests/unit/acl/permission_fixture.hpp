@@ -25,9 +25,7 @@ inline nlohmann::json quit_game_capabilities(const std::string& host = kGameHost
 
 // config/permissions/model_pack.json, read from the source tree.
 inline nlohmann::json own_permissions() {
-  std::string path = __FILE__;
-  path.resize(path.rfind("/tests/"));
-  std::ifstream file(path + "/config/permissions/model_pack.json");
+  std::ifstream file(TALMIRE_SOURCE_DIR "/config/permissions/model_pack.json");
   return nlohmann::json::parse(file);
 }
 

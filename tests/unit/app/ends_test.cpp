@@ -108,7 +108,7 @@ TEST(Ends, CallsOfOtherPagesAreRefused) {
   ASSERT_EQ(replies.received.size(), 1u);
   const auto* refused = std::get_if<shell::ErrorReply>(&replies.received[0]);
   ASSERT_NE(refused, nullptr);
-  EXPECT_EQ(refused->value, "Command plugin:app|exit not allowed by ACL");
+  EXPECT_EQ(refused->message, "Command plugin:app|exit not allowed by ACL");
 }
 
 TEST(Ends, ExitRequestThatCannotReachTheLoopEndsAtOnceWithItsCode) {

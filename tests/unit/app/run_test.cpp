@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 #include "app/app_harness.hpp"
+#include "lib/generated_context.hpp"
 #include "lib/run.hpp"
 
 namespace talmire {
@@ -10,13 +15,16 @@ namespace {
 
 using test_support::FakePlatform;
 
-// Runs talmire::run() with the fake that `prepare` sets up.
-void run_with(std::function<void(FakePlatform&)> prepare) {
+// Runs talmire::run() with the fake that `prepare` sets up, from the
+// compiled-in context, or from `start_up` when it is given.
+void run_with(std::function<void(FakePlatform&)> prepare,
+              std::optional<StartUp> start_up = std::nullopt) {
   test_support::set_default_platform_factory([prepare = std::move(prepare)] {
     auto fake = std::make_unique<FakePlatform>();
     prepare(*fake);
     return std::unique_ptr<shell::Platform>(std::move(fake));
   });
+  if (start_up) run(std::move(*start_up));
   run();
   std::fputs("run returned\n", stderr);
   std::exit(98);
@@ -41,16 +49,47 @@ TEST_F(RunDeathTest, QuitEndsWithZeroAndNoMessage) {
               ::testing::ExitedWithCode(0), "^$");
 }
 
-TEST_F(RunDeathTest, BuildFailureEndsWith101) {
+// Each start-up failure: exactly one report (anchored at both ends, so a
+// report written twice fails) and status 101.
+TEST_F(RunDeathTest, EachStartUpFailureWritesOneReportAndEndsWith101) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run_with([](FakePlatform& fake) { fake.init_error = "cannot open display"; }),
-              ::testing::ExitedWithCode(101), "TALMIRE could not start: cannot open display\n");
-}
-
-TEST_F(RunDeathTest, WindowFailureEndsWith101) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run_with([](FakePlatform& fake) { fake.window_error = "no surface"; }),
-              ::testing::ExitedWithCode(101), "Failed to setup app: no surface\n");
+  const auto no_change = [](FakePlatform&) {};
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> prepare;
+    std::function<std::optional<StartUp>()> start_up;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"1: the context thread cannot start", no_change,
+       [] {
+         // No system maps a stack of 2^62 bytes.
+         return StartUp{.make_context = &generate_context,
+                        .context_thread = {.stack_size = std::size_t{1} << 62}};
+       },
+       "^fatal error in thread 'main': unable to create thread with 8MiB stack: [A-Z][^\n]*\n$"},
+      {"2: the context creation fails", no_change,
+       [] {
+         return StartUp{.make_context =
+                            [] {
+                              return std::expected<shell::AppContext, shell::Error>(
+                                  std::unexpect, shell::Error{"no luck"});
+                            },
+                        .context_thread = {}};
+       },
+       "^fatal error in thread 'gen-app-context': no luck\n"
+       "the generated application context failed during creation\n$"},
+      {"3: the build fails", [](FakePlatform& fake) { fake.init_error = "cannot open display"; },
+       [] { return std::optional<StartUp>(); },
+       "^fatal error in thread 'main': TALMIRE could not start: cannot open display\n$"},
+      {"4: the window cannot be made", [](FakePlatform& fake) { fake.window_error = "no surface"; },
+       [] { return std::optional<StartUp>(); },
+       "^fatal error in thread 'main': Failed to setup app: no surface\n$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(run_with(c.prepare, c.start_up()), ::testing::ExitedWithCode(101), c.output);
+  }
 }
 
 // The command handler run() installs is the program's: the page's pack
@@ -74,7 +113,7 @@ TEST_F(RunDeathTest, PackCommandsReachTheProgramsHandler) {
                       shell::Responder([](shell::Reply) {}));
                 });
               }),
-              ::testing::ExitedWithCode(4), "index: json string\n");
+              ::testing::ExitedWithCode(4), "^index: json string\n$");
 }
 
 }  // namespace

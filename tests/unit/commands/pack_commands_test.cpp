@@ -24,9 +24,9 @@ struct Outcome {
 
 Outcome run(std::string name, shell::Payload payload) {
   Outcome outcome;
-  Invoke invoke{std::move(name),
-                std::move(payload),
-                shell::Responder([&](Reply reply) { outcome.replies.push_back(std::move(reply)); })};
+  Invoke invoke{std::move(name), std::move(payload), shell::Responder([&](Reply reply) {
+                  outcome.replies.push_back(std::move(reply));
+                })};
   outcome.handled = handle_command(invoke);
   return outcome;
 }
@@ -36,8 +36,8 @@ std::string error_of(const Outcome& outcome) {
   if (outcome.replies.size() != 1)
     return "<" + std::to_string(outcome.replies.size()) + " replies>";
   const auto* error = std::get_if<ErrorReply>(&outcome.replies.front());
-  if (error == nullptr || !error->value.is_string()) return "<not an error string>";
-  return error->value.get<std::string>();
+  if (error == nullptr) return "<not an error reply>";
+  return error->message;
 }
 
 std::string sha256_hex(std::span<const std::byte> bytes) {

@@ -121,7 +121,7 @@ TEST(CompiledConfig, Sections) {
       {"windows", nlohmann::json::array()},
       {"webviews", {"main"}},
       {"permissions", {"core:app:allow-exit", "allow-model-pack-index", "allow-model-pack-read"}}};
-  EXPECT_EQ(config.security.capabilities, nlohmann::json::array({capability}));
+  EXPECT_EQ(config.security.capabilities.get(), nlohmann::json::array({capability}));
   EXPECT_EQ(config.packaging.icons,
             (std::vector<std::string>{"icons/icon.ico", "icons/icon.icns", "icons/128x128.png"}));
   EXPECT_FALSE(config.packaging.publisher || config.packaging.copyright);
@@ -129,10 +129,18 @@ TEST(CompiledConfig, Sections) {
 
 // Every setting that no backend honours is written at its default, and is
 // refused as soon as it is not: such a setting can never be silently ignored.
+// null counts as a change wherever the default is not null.
 TEST(CompiledConfig, UnhonouredSettingsAreRefusedUnlessDefault) {
   using nlohmann::json;
   const auto compiled = compiled_config_json();
+  // Every refused key outside the window entry, with a value other than its default.
   std::vector<std::pair<std::string, json>> changes = {
+      {"/mainBinaryName", "talmire"},
+      {"/schema", "schema.json"},
+      {"/app/macOSPrivateApi", true},
+      {"/app/registerLinuxAppId", true},
+      {"/app/trayIcon", {{"iconPath", "icons/128x128.png"}}},
+      {"/app/directories", {{"data", "/tmp"}}},
       {"/security/csp", "default-src 'self'"},
       {"/security/devCsp", "default-src 'self'"},
       {"/security/freezePrototype", true},
@@ -140,42 +148,120 @@ TEST(CompiledConfig, UnhonouredSettingsAreRefusedUnlessDefault) {
       {"/security/headers", {{"Cross-Origin-Opener-Policy", "same-origin"}}},
       {"/security/assetProtocol/enable", true},
       {"/security/assetProtocol/scope", {"$HOME/**"}},
-      {"/mainBinaryName", "talmire"},
-      {"/schema", "schema.json"},
-      {"/app/macOSPrivateApi", true},
-      {"/app/registerLinuxAppId", true},
-      {"/app/trayIcon", {{"iconPath", "icons/128x128.png"}}},
-      {"/app/directories", {{"data", "/tmp"}}},
       {"/packaging/homepage", "https://talmire.example"},
+      {"/packaging/license", "MIT"},
+      {"/packaging/licenseFile", "LICENSE"},
+      {"/packaging/category", "Game"},
+      {"/packaging/shortDescription", "a game"},
+      {"/packaging/longDescription", "a game, at length"},
       {"/packaging/resources", {"assets/"}},
+      {"/packaging/fileAssociations", {{{"ext", {"talmire"}}}}},
+      {"/packaging/externalBinaries", {"bin/helper"}},
       {"/packaging/macOS", {{"minimumSystemVersion", "12.0"}}},
+      {"/packaging/iOS", {{"minimumSystemVersion", "14.0"}}},
+      {"/packaging/rpm", {{"release", "2"}}},
+      {"/build/devAddress", "http://localhost:1420"},
       {"/build/frontend", "dist"},
+      {"/build/beforeDevCommand", "make dev"},
       {"/build/beforeBuildCommand", "make"},
+      {"/build/beforePackageCommand", "make package"},
+      {"/build/features", {"extra"}},
       {"/build/watchFolders", {"src"}},
       {"/plugins", {{"updater", json::object()}}},
   };
+  ASSERT_EQ(changes.size(), 33u);
   const std::set<std::string> honoured = {
-      "label",     "create",      "url",      "title",      "width",     "height",
-      "minWidth",  "minHeight",   "resizable", "closable",  "fullscreen", "maximized",
-      "visible",   "decorations", "devtools", "userAgent", "dragDropEnabled",
-      "javascriptDisabled"};
+      "label",    "create",      "url",       "title",     "width",           "height",
+      "minWidth", "minHeight",   "resizable", "closable",  "fullscreen",      "maximized",
+      "visible",  "decorations", "devtools",  "userAgent", "dragDropEnabled", "javascriptDisabled"};
   for (const auto& [key, value] : compiled["app"]["windows"][0].items()) {
     if (honoured.contains(key)) continue;
-    const json changed = value.is_boolean() ? json(!value.get<bool>())
+    const json changed = value.is_boolean()  ? json(!value.get<bool>())
                          : value.is_string() ? json("Other")
                                              : json(true);
     changes.emplace_back("/app/windows/0/" + key, changed);
   }
-  EXPECT_EQ(changes.size(), 20u + 45u);
+  ASSERT_EQ(changes.size(), 33u + 45u);
+
+  std::size_t nulls = 0;
   for (const auto& [pointer, value] : changes) {
-    auto config = compiled;
-    config[json::json_pointer(pointer)] = value;
-    const auto context = context_with_config(config);
-    ASSERT_FALSE(context) << pointer;
-    EXPECT_NE(context.error().description.find(": not supported by this client"),
-              std::string::npos)
-        << pointer << ": " << context.error().description;
+    const json::json_pointer at(pointer);
+    std::vector<json> refused{value};
+    if (!compiled.at(at).is_null()) refused.emplace_back(nullptr);
+    nulls += refused.size() - 1;
+    for (const auto& bad : refused) {
+      auto config = compiled;
+      config[at] = bad;
+      const auto context = context_with_config(config);
+      ASSERT_FALSE(context) << pointer << " = " << bad;
+      EXPECT_NE(context.error().description.find(": not supported by this client"),
+                std::string::npos)
+          << pointer << " = " << bad << ": " << context.error().description;
+    }
   }
+  // false, "Visible", "Default", [] and {} defaults: null is a change there.
+  EXPECT_GT(nulls, 30u);
+}
+
+// The compiled configuration, value for value (the game host filled in).
+TEST(CompiledConfig, EveryValueIsPinned) {
+  const std::string host(build_settings::kGameHost);
+  const auto expected = nlohmann::json::parse(R"({
+  "productName": "TALMIRE", "version": "0.3.0", "identifier": "net.talmire.client",
+  "mainBinaryName": null, "schema": null,
+  "app": {
+    "windows": [{
+      "label": "main", "create": true, "url": "https://HOST/play/?client=desktop&client_version=0.3.0&model_pack=1",
+      "title": "TALMIRE", "width": 1440, "height": 960, "minWidth": 1024, "minHeight": 720,
+      "maxWidth": null, "maxHeight": null, "x": null, "y": null, "center": false, "preventOverflow": null,
+      "resizable": true, "maximizable": true, "minimizable": true, "closable": true,
+      "fullscreen": false, "maximized": false, "focus": true, "focusable": true, "visible": true,
+      "decorations": true, "shadow": true, "transparent": false, "alwaysOnTop": false,
+      "alwaysOnBottom": false, "visibleOnAllWorkspaces": false, "contentProtected": false,
+      "skipTaskbar": false, "acceptFirstMouse": false, "theme": null, "titleBarStyle": "Visible",
+      "hiddenTitle": false, "trafficLightPosition": null, "tabbingIdentifier": null,
+      "windowClassname": null, "windowEffects": null, "parent": null, "backgroundColor": null,
+      "noRedirectionBitmap": false, "devtools": false, "userAgent": null, "proxyUrl": null,
+      "additionalBrowserArgs": null, "dragDropEnabled": true, "javascriptDisabled": false,
+      "incognito": false, "zoomHotkeysEnabled": false, "allowLinkPreview": true,
+      "generalAutofillEnabled": true, "limitNavigationsToAppBoundDomains": false,
+      "browserExtensionsEnabled": false, "useHttpsScheme": false, "disableInputAccessoryView": false,
+      "scrollBarStyle": "Default", "backgroundThrottling": null, "dataDirectory": null,
+      "dataStoreIdentifier": null, "activityName": null, "createdByActivityName": null,
+      "requestedBySceneIdentifier": null
+    }],
+    "withGlobalScriptLibrary": true, "macOSPrivateApi": false, "registerLinuxAppId": false,
+    "trayIcon": null, "directories": null
+  },
+  "security": {
+    "csp": null, "devCsp": null, "freezePrototype": false, "keepLocalPagePolicies": false,
+    "assetProtocol": {"enable": false, "scope": []}, "pattern": "brownfield",
+    "capabilities": [{
+      "identifier": "quit-game", "description": "", "remote": {"urls": ["https://HOST/play/"]},
+      "local": false, "windows": [], "webviews": ["main"],
+      "permissions": ["core:app:allow-exit", "allow-model-pack-index", "allow-model-pack-read"]
+    }],
+    "headers": null
+  },
+  "packaging": {
+    "icon": ["icons/icon.ico", "icons/icon.icns", "icons/128x128.png"],
+    "publisher": null, "homepage": null, "copyright": null, "license": null, "licenseFile": null,
+    "category": null, "shortDescription": null, "longDescription": null, "resources": [],
+    "fileAssociations": [], "externalBinaries": [], "macOS": {}, "iOS": {}, "rpm": {}
+  },
+  "build": {
+    "devAddress": null, "frontend": null, "beforeDevCommand": null, "beforeBuildCommand": null,
+    "beforePackageCommand": null, "features": null, "watchFolders": []
+  },
+  "plugins": {}
+})");
+  auto with_host = expected;
+  with_host["app"]["windows"][0]["url"] =
+      "https://" + host + "/play/?client=desktop&client_version=0.3.0&model_pack=1";
+  with_host["security"]["capabilities"][0]["remote"]["urls"][0] = "https://" + host + "/play/";
+  const auto compiled = compiled_config_json();
+  EXPECT_EQ(compiled, with_host) << nlohmann::json::diff(with_host, compiled).dump(2);
+  EXPECT_EQ(compiled["app"]["windows"][0].size(), 63u);
 }
 
 TEST(CompiledContext, Fields) {

@@ -13,7 +13,7 @@ namespace talmire {
 namespace {
 
 std::vector<std::uint8_t> read_icon(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "../../../config/icons" / name;
+  const auto path = std::filesystem::path(TALMIRE_SOURCE_DIR) / "config/icons" / name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

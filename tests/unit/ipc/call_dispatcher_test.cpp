@@ -25,8 +25,8 @@ class DispatchTest : public ::testing::Test {
   bool handle(Invoke& invoke) {
     seen_.push_back(invoke.name);
     if (invoke.name == "model_pack_index") {
-      const auto* json = std::get_if<nlohmann::json>(&invoke.payload);
-      invoke.responder.json(json ? json->dump() : "\"raw\"");
+      const auto* json = std::get_if<JsonValue>(&invoke.payload);
+      invoke.responder.json(json ? json->get().dump() : "\"raw\"");
       return true;
     }
     if (invoke.name == "model_pack_read") {

@@ -50,8 +50,8 @@ inline std::shared_ptr<const acl::AccessTable> program_table() {
 inline std::optional<std::string> error_text(const std::vector<Reply>& replies) {
   if (replies.size() != 1) return std::nullopt;
   const auto* error = std::get_if<ErrorReply>(&replies.front());
-  if (error == nullptr || !error->value.is_string()) return std::nullopt;
-  return error->value.get<std::string>();
+  if (error == nullptr) return std::nullopt;
+  return error->message;
 }
 
 inline std::optional<std::string> json_text(const std::vector<Reply>& replies) {

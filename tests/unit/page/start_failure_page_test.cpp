@@ -44,9 +44,8 @@ TEST(StartFailurePage, SaysWhatHappenedAndWhy) {
 TEST(StartFailurePage, TryAgainLoadsTheStartAddress) {
   const std::string page = start_failure_page("TALMIRE", kStart, {LoadFailureKind::refused, {}});
   const std::string button =
-      std::string("<button type=\"button\" id=\"retry\" autofocus data-start=\"") +
-      "https://play.talmire.example/play/"
-      "?client=desktop&amp;client_version=0.3.0&amp;model_pack=1" +
+      "<button type=\"button\" id=\"retry\" autofocus data-start=\""
+      "https://play.talmire.example/play/?client=desktop&amp;client_version=0.3.0&amp;model_pack=1"
       "\" onclick=\"location.assign(this.dataset.start)\">Try again</button>";
   EXPECT_NE(page.find(button), std::string::npos) << page;
 }

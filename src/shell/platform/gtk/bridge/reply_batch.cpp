@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/core/json_text.hpp"
 #include "shell/platform/gtk/bridge/reply_file.hpp"
 #include "shell/platform/gtk/wire/replies_message.hpp"
 #include "shell/platform/gtk/wire/variant_bytes.hpp"
@@ -34,10 +35,6 @@ Entry entry(wire::ReplyKind kind, GVariant* bytes, std::uint64_t a = 0, std::uin
   return {kind, bytes, a, b};
 }
 
-std::string error_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 class Builder {
  public:
   Builder(ReplyArena* arena, std::uint64_t page_arena_id, FileBudget& files)
@@ -49,7 +46,7 @@ class Builder {
       return entry(wire::ReplyKind::json, byte_array(json->text));
     }
     if (auto* error = std::get_if<ErrorReply>(&*reply)) {
-      return entry(wire::ReplyKind::error, byte_array(error_text(error->value)));
+      return entry(wire::ReplyKind::error, byte_array(json_string(error->message)));
     }
     return add_raw(std::move(std::get<RawReply>(*reply).bytes));
   }
@@ -97,7 +94,7 @@ class Builder {
   }
 
   static Entry undeliverable() {
-    return entry(wire::ReplyKind::error, byte_array(error_text(kReplyUndeliverable)));
+    return entry(wire::ReplyKind::error, byte_array(json_string(kReplyUndeliverable)));
   }
 
   // The list's index of a duplicate of `fd`, or -1.
