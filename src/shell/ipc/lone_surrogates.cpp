@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "shell/core/json_escapes.hpp"
+
 namespace talmire::shell::ipc {
 namespace {
 
@@ -10,28 +12,9 @@ constexpr std::size_t kEscapeLength = 6;  // \uXXXX
 
 // The code unit of the \uXXXX escape at `at`, if there is one.
 std::optional<std::uint32_t> escape_at(const std::string& text, std::size_t at) noexcept {
-  if (at + kEscapeLength > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
-    return std::nullopt;
-  }
-  std::uint32_t value = 0;
-  for (std::size_t i = at + 2; i < at + kEscapeLength; ++i) {
-    const char c = text[i];
-    value <<= 4;
-    if (c >= '0' && c <= '9') {
-      value |= static_cast<std::uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      value |= static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      value |= static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return value;
+  if (at + 2 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  return hex4(text, at + 2);
 }
-
-bool is_high(std::uint32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low(std::uint32_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -47,13 +30,14 @@ void mend_lone_surrogates(std::string& json_text) noexcept {
       i += 2;  // any other escape, "\\" included, is two characters
       continue;
     }
-    if (is_high(*unit)) {
-      if (const auto next = escape_at(json_text, i + kEscapeLength); next && is_low(*next)) {
+    if (is_high_surrogate(*unit)) {
+      if (const auto next = escape_at(json_text, i + kEscapeLength);
+          next && is_low_surrogate(*next)) {
         i += 2 * kEscapeLength;  // a pair
         continue;
       }
     }
-    if (is_high(*unit) || is_low(*unit)) json_text.replace(i + 2, 4, "fffd");
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) json_text.replace(i + 2, 4, "fffd");
     i += kEscapeLength;
   }
 }

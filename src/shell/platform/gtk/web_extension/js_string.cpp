@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "shell/core/json_escapes.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
@@ -24,28 +25,6 @@ void append_utf8(std::string& out, std::uint32_t code) {
     out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
   }
 }
-
-std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {
-  if (at + 4 > text.size()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (std::size_t i = at; i < at + 4; ++i) {
-    const char c = text[i];
-    value <<= 4;
-    if (c >= '0' && c <= '9') {
-      value |= static_cast<std::uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      value |= static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      value |= static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return value;
-}
-
-bool is_high(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -91,13 +70,13 @@ std::optional<std::string> decode_json_string(std::string_view literal) {
         if (!unit) return std::nullopt;
         i += 4;
         std::uint32_t code = *unit;
-        if (is_high(code) && text.substr(i + 1, 2) == "\\u") {
-          if (const auto low = hex4(text, i + 3); low && is_low(*low)) {
+        if (is_high_surrogate(code) && text.substr(i + 1, 2) == "\\u") {
+          if (const auto low = hex4(text, i + 3); low && is_low_surrogate(*low)) {
             code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
             i += 6;
           }
         }
-        if (is_high(code) || is_low(code)) code = 0xFFFD;  // alone
+        if (is_high_surrogate(code) || is_low_surrogate(code)) code = 0xFFFD;  // alone
         append_utf8(out, code);
         break;
       }
