@@ -35,9 +35,15 @@ class IsolatedGamePage(harness.SessionTest):
         fullscreen or not."""
         s = self.session
         resizes = len(s.reports("resize"))
+        changes = len(s.reports("fullscreen"))
         act()
         want = {"w": size[0], "h": size[1], "fs": "true" if fullscreen else "false"}
-        return s.wait_report("resize", where=lambda r: r == {"kind": "resize", **want}, after=resizes)
+        seen = s.wait_report("resize", where=lambda r: r == {"kind": "resize", **want}, after=resizes)
+        if fullscreen:
+            # The element's change ends after the resize; a page that leaves
+            # fullscreen does so once it has it, as a game would.
+            s.wait_report("fullscreen", where=lambda r: r["fs"] == "true", after=changes)
+        return seen
 
     def click(self):
         s = self.session
