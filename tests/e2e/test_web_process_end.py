@@ -127,8 +127,9 @@ class WebProcessEnd(unittest.TestCase):
         self.assertIn("Reload", text)
 
         # The descriptors are back where they were, but for the engine's
-        # memory monitor, which it opens once; a second death and reload
-        # then leave them exactly as the first did.
+        # memory monitor, which opens its files once and then reads them on
+        # its own timer; a second death and reload then leave the rest
+        # exactly as the first did.
         def ours(targets):
             return [t for t in targets if not memory_monitor(t)]
         harness.wait_until(lambda: ours(descriptors(client.pid)) == ours(before),
@@ -136,8 +137,15 @@ class WebProcessEnd(unittest.TestCase):
         after_first = descriptors(client.pid)
         self.kill_web_process(client, window)
         self.reload(window, loads=2)
-        harness.wait_until(lambda: descriptors(client.pid) == after_first,
-                           "the UI process's descriptors as after the first reload", timeout=30)
+        try:
+            harness.wait_until(lambda: ours(descriptors(client.pid)) == ours(after_first),
+                               "the UI process's descriptors as after the first reload", timeout=30)
+        except harness.Timeout:
+            now = ours(descriptors(client.pid))
+            first = ours(after_first)
+            gained = [t for t in set(now) if now.count(t) > first.count(t)]
+            lost = [t for t in set(first) if first.count(t) > now.count(t)]
+            self.fail(f"descriptors after the second reload: gained {gained}, lost {lost}")
 
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0)
