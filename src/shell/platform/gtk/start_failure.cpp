@@ -1,9 +1,9 @@
 #include "shell/platform/gtk/start_failure.hpp"
 
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "shell/platform/gtk/own_page.hpp"
 #include "shell/platform/gtk/signal.hpp"
 
 namespace talmire::shell::gtk {
@@ -11,15 +11,8 @@ namespace {
 
 constexpr const char* kStateKey = "talmire-start-failure";
 
-struct State {
-  std::string app_name;
-  std::string start_address;
-};
-
-void show_failure_page(WebKitWebView* view, const State& state, const LoadFailure& failure) {
-  const std::string page = start_failure_page(state.app_name, state.start_address, failure);
-  const std::string address(kStartFailureAddress);
-  webkit_web_view_load_alternate_html(view, page.c_str(), address.c_str(), nullptr);
+void show_failure_page(WebKitWebView* view, const OwnPageTexts& texts, const LoadFailure& failure) {
+  show_own_page(view, start_failure_page(texts.app_name, texts.start_address, failure));
 }
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
@@ -30,13 +23,13 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri
   }
   const auto failure = describe_load_failure(error);
   if (!failure) return FALSE;
-  show_failure_page(view, *static_cast<const State*>(data), *failure);
+  show_failure_page(view, *static_cast<const OwnPageTexts*>(data), *failure);
   return TRUE;
 }
 
 gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertificateFlags,
                        gpointer data) {
-  show_failure_page(view, *static_cast<const State*>(data), {LoadFailureKind::tls, {}});
+  show_failure_page(view, *static_cast<const OwnPageTexts*>(data), {LoadFailureKind::tls, {}});
   return TRUE;
 }
 
@@ -81,15 +74,11 @@ std::optional<LoadFailure> describe_load_failure(const GError* error) {
 
 void explain_load_failures(WebKitWebView* view, std::string_view app_name,
                            std::string_view start_address) {
-  auto owned = std::make_unique<State>(State{std::string(app_name), std::string(start_address)});
-  State* state = owned.get();
-  // The view owns the state; its handlers go with it.
-  g_object_set_data_full(G_OBJECT(view), kStateKey, owned.release(),
-                         [](gpointer p) { std::default_delete<State>{}(static_cast<State*>(p)); });
+  auto* texts = keep_own_page_texts(view, kStateKey, app_name, start_address);
   // If a handler throws, connect_signal's guard answers FALSE: the engine's
   // own error page, then.
-  connect_signal<on_load_failed>(view, "load-failed", state);
-  connect_signal<on_tls_failed>(view, "load-failed-with-tls-errors", state);
+  connect_signal<on_load_failed>(view, "load-failed", texts);
+  connect_signal<on_tls_failed>(view, "load-failed-with-tls-errors", texts);
 }
 
 }  // namespace talmire::shell::gtk
