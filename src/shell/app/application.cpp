@@ -16,15 +16,17 @@ Application::Application(Key /*key*/, AppContext context, std::unique_ptr<Platfo
       exit_requester_(
           *platform_, [this](int code) { offer_exit(code); },
           [this](int code) { end_at_once(code); }),
-      dispatcher_(context_.access_table, context_.invoke_key, std::move(handler), exit_requester_) {
-}
+      command_threads_(*platform_),
+      dispatcher_(context_.access_table, context_.invoke_key, std::move(handler), exit_requester_,
+                  &command_threads_) {}
 
-Application::~Application() = default;
+Application::~Application() { command_threads_.stop(); }
 
 int Application::run_to_end(RunEventCallback callback) {
   if (handed_over_) return 0;
   callback_ = std::move(callback);
   const int status = platform_->run(*this);
+  command_threads_.stop();
   if (setup_failed_) return kFatalExitStatus;
   if (status_at_once_) return *status_at_once_;
   deliver(ExitEvent{});
@@ -100,7 +102,10 @@ void Application::on_call(IncomingCall call, Responder responder) {
 void Application::offer_exit(std::optional<int> code) {
   RunEvent event{ExitRequestedEvent(code)};
   if (callback_) callback_(event);
-  if (std::get<ExitRequestedEvent>(event).exit_prevented()) return;
+  if (std::get<ExitRequestedEvent>(event).exit_prevented()) {
+    dispatcher_.resume();
+    return;
+  }
   platform_->end_loop(code.value_or(0));
 }
 

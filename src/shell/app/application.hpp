@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/app/command_threads.hpp"
 #include "shell/app/exit_requester.hpp"
 #include "shell/app/platform.hpp"
 #include "shell/app/run_event.hpp"
@@ -42,7 +43,7 @@ class Application final : public PlatformHost {
   // process status. No exit event follows a failure at the ready event
   // (status 101) or an exit request that could not reach the loop (its code).
   // A launch handed over to the running instance runs no loop, sends no
-  // event and returns 0.
+  // event and returns 0. No command of the program runs once it returns.
   int run_to_end(RunEventCallback callback);
 
   [[nodiscard]] const AppContext& context() const noexcept { return context_; }
@@ -75,6 +76,8 @@ class Application final : public PlatformHost {
   std::unique_ptr<Platform> platform_;
   SetupHook setup_;
   LoopExitRequester exit_requester_;
+  // Stopped before the dispatcher goes: its work refers to the dispatcher.
+  CommandThreads command_threads_;
   ipc::CallDispatcher dispatcher_;
   std::vector<std::string> plugins_;
   std::optional<menu::MenuBar> menu_;

@@ -3,7 +3,9 @@
 // backends and the program's command handler: payloads, replies, the
 // responder that answers a call once, and the handler signature.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,6 +37,18 @@ struct ErrorReply {
 };
 using Reply = std::variant<JsonReply, RawReply, ErrorReply>;
 
+// Whether the page that made a call can still take its answer. The
+// transport ends it when the page goes (a new document, a closed view, an
+// ended web process); read from any thread.
+class PageLifetime {
+ public:
+  void end() noexcept { ended_.store(true, std::memory_order_release); }
+  [[nodiscard]] bool ended() const noexcept { return ended_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<bool> ended_{false};
+};
+
 // Answers one call exactly once. Moving it moves the duty to answer; a
 // responder dropped unanswered answers nothing (the transport forgets it).
 // It also hands out the buffer a raw reply is made in: the transport's
@@ -45,8 +59,9 @@ class Responder {
   using Sink = UniqueFunction<void(Reply)>;
 
   Responder() = default;
-  explicit Responder(Sink sink, ByteAllocator allocator = {})
-      : sink_(std::move(sink)), allocator_(std::move(allocator)) {}
+  explicit Responder(Sink sink, ByteAllocator allocator = {},
+                     std::shared_ptr<const PageLifetime> page = {})
+      : sink_(std::move(sink)), allocator_(std::move(allocator)), page_(std::move(page)) {}
   Responder(Responder&&) noexcept = default;
   Responder& operator=(Responder&&) noexcept = default;
   Responder(const Responder&) = delete;
@@ -64,6 +79,9 @@ class Responder {
   void raw(OwnedBytes bytes) { respond(RawReply{std::move(bytes)}); }
   void error(std::string message) { respond(ErrorReply{std::move(message)}); }
   [[nodiscard]] bool pending() const noexcept { return static_cast<bool>(sink_); }
+  // Pending, and its page is still there to take the answer.
+  [[nodiscard]] bool wanted() const noexcept { return pending() && !(page_ && page_->ended()); }
+  [[nodiscard]] const std::shared_ptr<const PageLifetime>& page() const noexcept { return page_; }
 
   // Makes the buffer of this call's raw reply (see ByteAllocator).
   [[nodiscard]] ByteAllocator allocator() const {
@@ -73,6 +91,7 @@ class Responder {
  private:
   Sink sink_;
   ByteAllocator allocator_;
+  std::shared_ptr<const PageLifetime> page_;  // none: always wanted while pending
 };
 
 // An admitted call as the program's command handler sees it.

@@ -20,7 +20,9 @@ template <class F, class Self, class R, class... Args>
 concept UniqueFunctionTarget =
     !std::same_as<std::remove_cvref_t<F>, Self> &&
     !std::same_as<std::remove_cvref_t<F>, std::nullptr_t> &&
-    std::move_constructible<std::decay_t<F>> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>;
+    // Invocable first: a type that holds a UniqueFunction (and so may be
+    // made from one) is then ruled out before its own constructors are asked.
+    std::is_invocable_r_v<R, std::decay_t<F>&, Args...> && std::move_constructible<std::decay_t<F>>;
 }  // namespace detail
 
 // Holds any move-constructible callable of the signature, including ones that

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/core/json_text.hpp"
+#include "shell/core/trace.hpp"
 #include "shell/ipc/builtin_commands.hpp"
 #include "shell/ipc/invoke_key.hpp"
 #include "shell/ipc/lone_surrogates.hpp"
@@ -41,9 +43,58 @@ bool admitted(const acl::AccessTable* table, const IncomingCall& call) {
 
 }  // namespace
 
+// A call of the program's handler on its way through a worker. Dropped
+// unanswered (unrun, or its page gone), it has the main thread forget its
+// parked responder.
+class CallDispatcher::WorkerCall {
+ public:
+  WorkerCall(CallDispatcher& owner, std::uint64_t ticket, Invoke invoke)
+      : owner_(&owner), ticket_(ticket), invoke_(std::move(invoke)) {}
+  WorkerCall(WorkerCall&& other) noexcept
+      : owner_(std::exchange(other.owner_, nullptr)),
+        ticket_(other.ticket_),
+        invoke_(std::move(other.invoke_)) {}
+  WorkerCall(const WorkerCall&) = delete;
+  WorkerCall& operator=(const WorkerCall&) = delete;
+  WorkerCall& operator=(WorkerCall&&) = delete;
+  ~WorkerCall() {
+    if (owner_ == nullptr || owner_->threads_ == nullptr || !invoke_.responder.pending()) return;
+    auto* owner = owner_;
+    const auto ticket = ticket_;
+    static_cast<void>(owner->threads_->to_main([owner, ticket] { owner->settle(ticket, {}); }));
+  }
+
+  void operator()() {
+    if (!invoke_.responder.wanted()) return;  // its page went: nothing runs
+    const trace::Span span("ui", "handler");
+    const bool handled = owner_->handler_ && owner_->handler_(invoke_);
+    if (!handled && invoke_.responder.pending()) {
+      invoke_.responder.error("Command " + invoke_.name + " not found");
+    }
+  }
+
+ private:
+  CallDispatcher* owner_;
+  std::uint64_t ticket_;
+  Invoke invoke_;
+};
+
+void CallDispatcher::ExitGate::request_exit(int code) {
+  // Nothing of the program's runs after the exit's answer.
+  owner_->ending_ = true;
+  if (owner_->threads_ != nullptr) owner_->threads_->stop();
+  owner_->exit_->request_exit(code);
+}
+
 CallDispatcher::CallDispatcher(std::shared_ptr<const acl::AccessTable> table, std::string key,
-                               CommandHandler handler, ExitRequester& exit)
-    : table_(std::move(table)), key_(std::move(key)), handler_(std::move(handler)), exit_(&exit) {}
+                               CommandHandler handler, ExitRequester& exit, HandlerThreads* threads)
+    : table_(std::move(table)),
+      key_(std::move(key)),
+      handler_(std::move(handler)),
+      exit_(&exit),
+      threads_(threads) {}
+
+CallDispatcher::~CallDispatcher() = default;
 
 void CallDispatcher::handle(IncomingCall call, Responder responder) {
   if (!key_matches(key_, call.key)) {
@@ -62,16 +113,44 @@ void CallDispatcher::handle(IncomingCall call, Responder responder) {
   std::string_view group;
   std::string_view command;
   if (split_builtin_name(call.name, group, command)) {
-    if (!run_builtin_command(group, command, *payload, responder, *exit_)) {
+    if (!run_builtin_command(group, command, *payload, responder, exit_gate_)) {
       responder.error("Command " + call.name + " not found");
     }
     return;
   }
-  Invoke invoke{call.name, std::move(*payload), std::move(responder)};
-  const bool handled = handler_ && handler_(invoke);
-  if (!handled && invoke.responder.pending()) {
-    invoke.responder.error("Command " + invoke.name + " not found");
+  if (ending_) return;
+  run_handler(Invoke{call.name, std::move(*payload), std::move(responder)});
+}
+
+void CallDispatcher::run_handler(Invoke invoke) {
+  if (threads_ == nullptr) {
+    WorkerCall here(*this, 0, std::move(invoke));
+    here();
+    return;
   }
+  // The worker answers through a stand-in; the real responder stays here.
+  const std::uint64_t ticket = next_ticket_++;
+  ByteAllocator allocator = invoke.responder.allocator();
+  auto page = invoke.responder.page();
+  parked_.emplace(ticket, std::move(invoke.responder));
+  invoke.responder = Responder(
+      [this, ticket](Reply reply) {
+        static_cast<void>(threads_->to_main([this, ticket, reply = std::move(reply)]() mutable {
+          settle(ticket, std::move(reply));
+        }));
+      },
+      std::move(allocator), std::move(page));
+  UniqueFunction<void()> work = WorkerCall(*this, ticket, std::move(invoke));
+  // No worker takes it (all busy, or stopped): it runs here.
+  if (!threads_->run(work)) work();
+}
+
+void CallDispatcher::settle(std::uint64_t ticket, std::optional<Reply> reply) {
+  const auto parked = parked_.find(ticket);
+  if (parked == parked_.end()) return;
+  Responder responder = std::move(parked->second);
+  parked_.erase(parked);
+  if (reply) responder.respond(std::move(*reply));
 }
 
 }  // namespace talmire::shell::ipc

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -104,21 +106,29 @@ TEST_F(RunDeathTest, HandedOverLaunchEndsWithZeroAndNoMessage) {
 TEST_F(RunDeathTest, PackCommandsReachTheProgramsHandler) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_with([](FakePlatform& fake) {
-                fake.script.push_back([](shell::PlatformHost& host) {
+                // The index is read on a worker; the exit waits for its answer.
+                auto answered = std::make_shared<std::atomic<bool>>(false);
+                fake.script.push_back([answered](shell::PlatformHost& host) {
                   // The fake cannot see the context; take the key and address from the script.
                   auto& app = dynamic_cast<shell::Application&>(host);
                   host.on_call(test_support::page_call(app.context(), "model_pack_index", "{}"),
-                               shell::Responder([](shell::Reply reply) {
+                               shell::Responder([answered](shell::Reply reply) {
                                  const auto* json = std::get_if<shell::JsonReply>(&reply);
                                  std::fputs(json != nullptr && json->text.starts_with("\"")
                                                 ? "index: json string\n"
                                                 : "index: something else\n",
                                             stderr);
+                                 answered->store(true);
                                }));
-                  host.on_call(
-                      test_support::page_call(app.context(), "plugin:app|exit", "{\"code\":4}"),
-                      shell::Responder([](shell::Reply) {}));
                 });
+                fake.script_when(
+                    [answered] { return answered->load(); },
+                    [](shell::PlatformHost& host) {
+                      auto& app = dynamic_cast<shell::Application&>(host);
+                      host.on_call(
+                          test_support::page_call(app.context(), "plugin:app|exit", "{\"code\":4}"),
+                          shell::Responder([](shell::Reply) {}));
+                    });
               }),
               ::testing::ExitedWithCode(4), "^index: json string\n$");
 }

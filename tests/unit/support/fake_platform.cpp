@@ -1,5 +1,7 @@
 #include "support/fake_platform.hpp"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace talmire::test_support {
@@ -26,14 +28,32 @@ std::expected<void, shell::Error> FakePlatform::install_menu(const shell::menu::
   return {};
 }
 
+void FakePlatform::script_when(std::function<bool()> ready,
+                               std::function<void(shell::PlatformHost&)> step) {
+  struct Waiting {
+    FakePlatform* fake;
+    std::function<bool()> ready;
+    std::function<void(shell::PlatformHost&)> step;
+    std::chrono::steady_clock::time_point deadline;
+    void operator()(shell::PlatformHost& host) const {
+      if (ready() || std::chrono::steady_clock::now() > deadline) {
+        step(host);
+        return;
+      }
+      std::this_thread::yield();
+      fake->script.push_front(*this);  // again, after the tasks posted meanwhile
+    }
+  };
+  script.push_back(Waiting{this, std::move(ready), std::move(step),
+                           std::chrono::steady_clock::now() + std::chrono::minutes(1)});
+}
+
 int FakePlatform::run(shell::PlatformHost& host) {
   shared_->log.emplace_back("run");
   shared_->host = &host;
   host.on_ready();
   while (!ended_) {
-    if (!tasks_.empty()) {
-      auto task = std::move(tasks_.front());
-      tasks_.pop_front();
+    if (auto task = next_task()) {
       task();
     } else if (!script.empty()) {
       auto step = std::move(script.front());
@@ -64,8 +84,17 @@ void FakePlatform::end_loop(int status) {
 
 bool FakePlatform::post_to_loop(shell::UniqueFunction<void()> task) {
   if (!accept_posts) return false;
+  const std::scoped_lock lock(tasks_mutex_);
   tasks_.push_back(std::move(task));
   return true;
+}
+
+shell::UniqueFunction<void()> FakePlatform::next_task() {
+  const std::scoped_lock lock(tasks_mutex_);
+  if (tasks_.empty()) return nullptr;
+  auto task = std::move(tasks_.front());
+  tasks_.pop_front();
+  return task;
 }
 
 void set_default_platform_factory(std::function<std::unique_ptr<shell::Platform>()> factory) {

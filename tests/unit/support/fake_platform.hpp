@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ class FakePlatform final : public shell::Platform {
   // Run in order on the loop's thread after ready, each once the posted
   // tasks before it have run.
   std::deque<std::function<void(shell::PlatformHost&)>> script;
+  // Adds `step` to the script, to run once `ready()` holds: until then the
+  // loop goes on running posted tasks (answers from worker threads arrive
+  // as those), for at most a minute; then the step runs anyway.
+  void script_when(std::function<bool()> ready, std::function<void(shell::PlatformHost&)> step);
 
   std::expected<shell::Launch, shell::Error> init(const shell::AppContext& context) override;
   std::expected<void, shell::Error> install_menu(const shell::menu::MenuBar& bar) override;
@@ -57,7 +62,11 @@ class FakePlatform final : public shell::Platform {
   [[nodiscard]] std::optional<std::string> running_app_name() const override { return app_name; }
 
  private:
+  // The next posted task, if any.
+  shell::UniqueFunction<void()> next_task();
+
   std::shared_ptr<Shared> shared_;
+  std::mutex tasks_mutex_;  // workers post too
   std::deque<shell::UniqueFunction<void()>> tasks_;
   std::optional<int> ended_;
 };

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/trace.hpp"
 #include "shell/platform/gtk/wire/calls_message.hpp"
 
 namespace talmire::shell::gtk {
@@ -19,18 +20,24 @@ namespace {
 class PendingReplies {
  public:
   PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
-                 std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id)
+                 std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id,
+                 std::shared_ptr<const PageLifetime> page)
       : send_(std::move(send)),
         replies_(count),
         arena_(std::move(arena)),
         files_(std::move(files)),
-        page_arena_id_(page_arena_id) {}
+        page_arena_id_(page_arena_id),
+        page_(std::move(page)) {}
   PendingReplies(const PendingReplies&) = delete;
   PendingReplies& operator=(const PendingReplies&) = delete;
   PendingReplies(PendingReplies&&) = delete;
   PendingReplies& operator=(PendingReplies&&) = delete;
   ~PendingReplies() {
+    // The page went: nothing goes to it, and the slots of the answers come
+    // back as they are dropped.
+    if (page_->ended()) return;
     try {
+      const trace::Span span("ui", "reply_build");
       send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_));
     } catch (const std::exception& error) {
       // Unsent, the engine tells the page side that no reply will come.
@@ -46,6 +53,7 @@ class PendingReplies {
   std::shared_ptr<ArenaSource> arena_;  // the arena the replies were made in, if any
   std::shared_ptr<FileBudget> files_;
   std::uint64_t page_arena_id_;
+  std::shared_ptr<const PageLifetime> page_;
 };
 
 std::string text_of(std::span<const std::byte> bytes) {
@@ -72,20 +80,28 @@ IncomingCall copy_of(const wire::CallFields& fields, const CallOrigin& origin) {
 }  // namespace
 
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
-                                  ReplyChannel& channel, const CallSink& sink, ReplySender send) {
+                                  ReplyChannel& channel, const CallSink& sink, ReplySender send,
+                                  WorkerPool* arena_maker) {
   auto batch = wire::decode_calls(name, params);
   if (!batch) {
     return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach
                                                      : CallsOutcome::not_calls;
   }
   channel.on_calls(batch->header);
+  if (arena_maker != nullptr && channel.source()->unmade()) {
+    // Made on the side, so that the page's first raw reply finds it made
+    // (or being made) instead of making it. Refused: made on first use.
+    UniqueFunction<void()> make = [source = channel.source()] { static_cast<void>(source->get()); };
+    static_cast<void>(arena_maker->submit(make));
+  }
   auto pending =
       std::make_shared<PendingReplies>(std::move(send), batch->calls.size(), channel.source(),
-                                       channel.files(), batch->header.arena_id);
+                                       channel.files(), batch->header.arena_id, channel.page());
   const ByteAllocator allocator = channel.allocator();
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
     sink(copy_of(batch->calls[i], origin),
-         Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator));
+         Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator,
+                   channel.page()));
   }
   return CallsOutcome::handled;
 }

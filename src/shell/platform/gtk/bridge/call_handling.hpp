@@ -11,6 +11,7 @@
 
 #include "shell/core/ipc_types.hpp"
 #include "shell/core/unique_function.hpp"
+#include "shell/core/worker_pool.hpp"
 #include "shell/platform/gtk/bridge/reply_batch.hpp"
 #include "shell/platform/gtk/bridge/reply_channel.hpp"
 
@@ -34,9 +35,12 @@ enum class CallsOutcome {
 
 // Reads a calls message (wire::decode_calls): each call goes to `sink` with
 // `origin` filled in, and `send` runs once, when the last responder is
-// done. A message that breaks the protocol reaches neither `sink` nor
-// `send`, and the channel is left as it was.
+// done, unless the page went meanwhile (the channel was renewed or reset):
+// then nothing is sent. With `arena_maker`, the first message of a page
+// has it make the page's arena ahead of need. A message that breaks the protocol reaches
+// neither `sink` nor `send`, and the channel is left as it was.
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
-                                  ReplyChannel& channel, const CallSink& sink, ReplySender send);
+                                  ReplyChannel& channel, const CallSink& sink, ReplySender send,
+                                  WorkerPool* arena_maker = nullptr);
 
 }  // namespace talmire::shell::gtk

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/trace.hpp"
 #include "shell/platform/gtk/bridge/extension_location.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/signal.hpp"
@@ -13,7 +14,10 @@
 namespace talmire::shell::gtk {
 
 struct PageBridge::Shared {
+  explicit Shared(CallSink s) : sink(std::move(s)) {}
   CallSink sink;  // empty once the bridge is gone
+  // Makes the pages' arenas ahead of their first raw reply.
+  WorkerPool arena_maker{1, 4};
 };
 
 namespace {
@@ -62,6 +66,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   // The bridge is gone: unhandled, which tells the sender that no reply
   // will come. So is a message that is not ours.
   if (!binding.shared->sink) return FALSE;
+  const trace::Span span("ui", "calls_message");
   // The message stays alive until it is answered.
   auto send = [held = retain(message)](ReplyParts parts) {
     webkit_user_message_send_reply(
@@ -71,7 +76,8 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   };
   switch (handle_calls_message(webkit_user_message_get_name(message),
                                webkit_user_message_get_parameters(message), binding.origin,
-                               binding.channel, binding.shared->sink, std::move(send))) {
+                               binding.channel, binding.shared->sink, std::move(send),
+                               &binding.shared->arena_maker)) {
     case CallsOutcome::not_calls:
       return FALSE;
     case CallsOutcome::handled:
@@ -95,7 +101,7 @@ std::expected<std::unique_ptr<PageBridge>, Error> PageBridge::create(WebKitWebCo
   webkit_web_context_set_web_process_extensions_directory(context, dir->c_str());
   // The web process runs sandboxed and sees only the folders given to it.
   webkit_web_context_add_path_to_sandbox(context, dir->c_str(), TRUE);
-  auto shared = std::make_shared<Shared>(Shared{std::move(sink)});
+  auto shared = std::make_shared<Shared>(std::move(sink));
   return std::make_unique<PageBridge>(Key{}, std::move(shared));
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/core/trace.hpp"
 #include "shell/platform/gtk/bridge/reply_file.hpp"
 
 namespace talmire::shell::gtk {
@@ -21,17 +22,37 @@ void FileBudget::give_back(std::uint64_t bytes) noexcept {
 }
 
 ReplyArena* ArenaSource::get() {
-  if (!arena_ && !closed_) {
-    auto made = ReplyArena::create(size_);
-    closed_ = !made;  // not tried again
-    if (made) arena_ = std::move(*made);
+  if (closed_.load()) return nullptr;
+  {
+    const std::scoped_lock lock(mutex_);
+    if (tried_) return arena_.get();
   }
-  return closed_ ? nullptr : arena_.get();
+  const std::scoped_lock making(making_);
+  {
+    const std::scoped_lock lock(mutex_);
+    if (tried_) return arena_.get();  // made while this waited
+  }
+  const trace::Span span("ui", "arena_create");
+  auto made = ReplyArena::create(size_);
+  const std::scoped_lock lock(mutex_);
+  tried_ = true;  // not tried again
+  if (made) arena_ = std::move(*made);
+  return arena_.get();
+}
+
+std::shared_ptr<ReplyArena> ArenaSource::made() const {
+  const std::scoped_lock lock(mutex_);
+  return arena_;
+}
+
+bool ArenaSource::unmade() const {
+  const std::scoped_lock lock(mutex_);
+  return !tried_ && !closed_.load();
 }
 
 void ReplyChannel::on_calls(const wire::CallsHeader& header) {
   files_->give_back(header.file_bytes_back);
-  const auto& live = source_->made();
+  const auto live = source_->made();
   if (header.unmappable_arena_id != 0) {
     if (live && live->id() == header.unmappable_arena_id) {
       // The page never held a slot of it: it goes whole, and this page gets
@@ -44,8 +65,9 @@ void ReplyChannel::on_calls(const wire::CallsHeader& header) {
     }
   }
   ReplyArena* target = nullptr;
-  if (source_->made() && source_->made()->id() == header.arena_id) {
-    target = source_->made().get();
+  const auto now_live = source_->made();
+  if (now_live && now_live->id() == header.arena_id) {
+    target = now_live.get();
   } else if (retiring_ && retiring_->id() == header.arena_id) {
     target = retiring_.get();
   }
@@ -56,13 +78,17 @@ void ReplyChannel::on_calls(const wire::CallsHeader& header) {
 }
 
 void ReplyChannel::renew() {
+  page_->end();
+  page_ = std::make_shared<PageLifetime>();
   source_->close();
-  if (source_->made()) retiring_ = source_->made();
+  if (auto live = source_->made()) retiring_ = std::move(live);
   source_ = std::make_shared<ArenaSource>(arena_size_);
   drop_retiring_once_empty();
 }
 
 void ReplyChannel::reset() {
+  page_->end();
+  page_ = std::make_shared<PageLifetime>();
   source_->close();
   source_ = std::make_shared<ArenaSource>(arena_size_);
   retiring_.reset();

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
+#include "shell/core/ipc_types.hpp"
 #include "shell/core/owned_bytes.hpp"
 #include "shell/platform/gtk/bridge/reply_arena.hpp"
 #include "shell/platform/gtk/wire/calls_message.hpp"
@@ -47,22 +49,31 @@ class FileBudget {
   std::atomic<std::size_t> taken_{0};
 };
 
-// The arena of one page, made when the page's first raw reply needs it (a
-// page that reads nothing large never costs one).
+// The arena of one page, made once the page uses the bridge (a page that
+// never calls costs none), ahead of its first raw reply when prepare() runs
+// first. Answers are made on worker threads: every member may be called
+// from any thread.
 class ArenaSource {
  public:
   explicit ArenaSource(std::size_t size) : size_(size) {}
-  // The arena, made on first use; null when it cannot be made or the source
-  // is closed (then every reply takes the fallback path).
+  // The arena, made now unless it is made already or being made (then this
+  // waits for it); null when it cannot be made or the source is closed
+  // (then every reply takes the fallback path).
   ReplyArena* get();
-  [[nodiscard]] const std::shared_ptr<ReplyArena>& made() const noexcept { return arena_; }
+  // The arena if it is made; never waits.
+  [[nodiscard]] std::shared_ptr<ReplyArena> made() const;
+  // Whether get() would make it.
+  [[nodiscard]] bool unmade() const;
   // No arena from this source any more: the answers still being made take
   // the fallback path.
-  void close() noexcept { closed_ = true; }
+  void close() noexcept { closed_.store(true); }
 
  private:
   std::size_t size_;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
+  std::mutex making_;         // held while the arena is made
+  mutable std::mutex mutex_;  // guards the two below
+  bool tried_ = false;
   std::shared_ptr<ReplyArena> arena_;
 };
 
@@ -89,9 +100,7 @@ class ReplyChannel {
   void reset();
 
   // The live arena, null until made.
-  [[nodiscard]] const std::shared_ptr<ReplyArena>& arena() const noexcept {
-    return source_->made();
-  }
+  [[nodiscard]] std::shared_ptr<ReplyArena> arena() const { return source_->made(); }
   // The retiring arena, null when there is none.
   [[nodiscard]] const std::shared_ptr<ReplyArena>& retiring() const noexcept { return retiring_; }
   // The page's reply files, for the answers of a batch.
@@ -101,6 +110,8 @@ class ReplyChannel {
   // Where this page's raw replies are made: the arena, else a reply file
   // from kReplyFileThreshold on, else the heap.
   [[nodiscard]] ByteAllocator allocator() const;
+  // The page that calls now; ended when it goes (renew(), reset()).
+  [[nodiscard]] const std::shared_ptr<PageLifetime>& page() const noexcept { return page_; }
 
  private:
   void drop_retiring_once_empty();
@@ -110,6 +121,7 @@ class ReplyChannel {
   std::shared_ptr<ArenaSource> source_;
   std::shared_ptr<ReplyArena> retiring_;
   std::shared_ptr<FileBudget> files_;
+  std::shared_ptr<PageLifetime> page_ = std::make_shared<PageLifetime>();
 };
 
 }  // namespace talmire::shell::gtk

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "shell/core/trace.hpp"
 #include "shell/platform/gtk/wire/memory_file.hpp"
 
 namespace talmire::shell::gtk {
@@ -36,6 +37,7 @@ class ReplyFile final : public OwnedBytes::Storage {
 }  // namespace
 
 OwnedBytes make_reply_file(std::size_t size) {
+  const trace::Span span("ui", "reply_file");
   auto fd = create_memory_file("talmire-reply", size);
   if (!fd) return {};
   // The producer writes every byte: populate the pages in one go.

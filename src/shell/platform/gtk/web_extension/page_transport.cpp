@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/core/trace.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/js_string.hpp"
 #include "shell/platform/gtk/web_extension/page_channel.hpp"
@@ -28,6 +29,7 @@ struct TransportTarget {
 struct InFlight {
   WeakRef<WebKitWebPage> page;
   std::vector<std::uint64_t> ids;
+  double sent_ms = 0;  // when traced
 };
 
 // A JS string as UTF-8 bytes with their length (for texts that the page
@@ -78,9 +80,13 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   const GErrorPtr error(raw_error);
   const auto page = in_flight->page.get();
   if (!page) return;
+  if (trace::enabled()) {
+    trace::line("web", "round_trip", in_flight->sent_ms, trace::now_ms() - in_flight->sent_ms);
+  }
   auto& channel = page_channel(page.get());
   channel.outbox.reply_came();
   try {
+    const trace::Span span("web", "settle");
     settle_replies(channel, in_flight->ids, reply.get());
   } catch (const std::exception&) {
     // Out of memory while settling: the calls left pending are released
@@ -97,8 +103,8 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
   const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases,
                                  channel.file_bytes_back};
   GVariant* params = wire::encode_calls(header, calls);
-  auto in_flight =
-      std::make_unique<InFlight>(InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids)});
+  auto in_flight = std::make_unique<InFlight>(
+      InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids), trace::now_ms()});
   channel.releases.clear();
   channel.unmappable_arena_id = 0;
   channel.file_bytes_back = 0;

@@ -1,5 +1,7 @@
 #include "shell/platform/gtk/web_extension/settle_reply.hpp"
 
+#include "shell/core/trace.hpp"
+
 #include <cstring>
 #include <span>
 #include <string>
@@ -81,6 +83,7 @@ class Settler {
   // Maps the arena the reply names, if the page does not map it yet.
   void take_arena(std::uint64_t arena_id, std::int32_t fd_index) {
     if (arena_id == 0 || arena_id == channel_->arena_id || fd_index < 0) return;
+    const trace::Span span("web", "arena_map");
     auto arena = SharedView::map_arena(webkit_user_message_get_fd_list(reply_), fd_index);
     if (!arena) {
       // Said with the next message; the host then stops using it.
