@@ -91,7 +91,12 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
   if (arena_maker != nullptr && channel.source()->unmade()) {
     // Made on the side, so that the page's first raw reply finds it made
     // (or being made) instead of making it. Refused: made on first use.
-    UniqueFunction<void()> make = [source = channel.source()] { static_cast<void>(source->get()); };
+    UniqueFunction<void()> make = [source = channel.source()] {
+      if (auto* arena = source->get()) {
+        const trace::Span span("ui", "arena_warm");
+        arena->warm(kReplyArenaWarmSize);
+      }
+    };
     static_cast<void>(arena_maker->submit(make));
   }
   auto pending =

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <utility>
@@ -39,8 +40,10 @@ class ReplyArena::Slot final : public OwnedBytes::Storage {
 std::expected<std::shared_ptr<ReplyArena>, Error> ReplyArena::create(std::size_t capacity) {
   auto fd = create_memory_file("talmire-reply-arena", capacity);
   if (!fd) return std::unexpected(fd.error());
-  // Populated now, once, instead of a fault per page during each reply.
-  auto mapping = Mapping::map(fd->get(), capacity, PROT_READ | PROT_WRITE, MAP_POPULATE);
+  // Not populated: a page costs memory once a reply is first made in it.
+  // Slots are handed out lowest first, so a page's reads keep to the low
+  // part, and most of the arena is never touched.
+  auto mapping = Mapping::map(fd->get(), capacity, PROT_READ | PROT_WRITE, 0);
   if (!mapping) return std::unexpected(mapping.error());
   // Sealed with the writable mapping alive: it stays the only way to write.
   if (auto sealed = add_seals(fd->get(), kArenaSeals); !sealed) {
@@ -101,6 +104,19 @@ bool ReplyArena::release(std::size_t offset) {
 void ReplyArena::cancel(std::size_t offset) {
   const std::scoped_lock lock(mutex_);
   slots_.cancel(offset);
+}
+
+void ReplyArena::warm(std::size_t bytes) noexcept {
+  const auto all = mapping_.bytes();
+  const std::size_t length = std::min(bytes, all.size());
+  // Allocates the pages without writing to them, so it may run while
+  // replies are being made; refused by kernels before 5.14 (then the first
+  // replies take the faults themselves).
+#ifdef MADV_POPULATE_WRITE
+  static_cast<void>(madvise(all.data(), length, MADV_POPULATE_WRITE));
+#else
+  static_cast<void>(length);
+#endif
 }
 
 std::size_t ReplyArena::free_bytes() const {

@@ -25,6 +25,9 @@ namespace talmire::shell::gtk {
 // of the largest file and hundreds of the typical one (160 KB); beyond it a
 // reply takes the fallback path, so the size bounds memory, not function.
 inline constexpr std::size_t kReplyArenaSize = std::size_t{64} * 1024 * 1024;
+// The part of the arena a page's whole-pack read with a few dozen calls in
+// flight keeps to, allocated ahead of the first reply.
+inline constexpr std::size_t kReplyArenaWarmSize = std::size_t{16} * 1024 * 1024;
 
 struct ArenaSlot {
   std::size_t offset;
@@ -33,8 +36,8 @@ struct ArenaSlot {
 
 class ReplyArena : public std::enable_shared_from_this<ReplyArena> {
  public:
-  // A new arena of `capacity` bytes, its pages populated so that no reply
-  // pays page faults, sealed (kArenaSeals), with its read-only descriptor.
+  // A new arena of `capacity` bytes, sealed (kArenaSeals), with its
+  // read-only descriptor. Its pages are allocated as they are first written.
   static std::expected<std::shared_ptr<ReplyArena>, Error> create(std::size_t capacity);
 
   ReplyArena(const ReplyArena&) = delete;
@@ -58,6 +61,11 @@ class ReplyArena : public std::enable_shared_from_this<ReplyArena> {
   // The web process gives back the slot at `offset`; ignored (false) when
   // it holds none there.
   bool release(std::size_t offset);
+
+  // Allocates the first `bytes` of the arena's pages now, so that the
+  // replies made there take no page faults; their contents stay as they
+  // are. Best effort, from any thread.
+  void warm(std::size_t bytes) noexcept;
 
   [[nodiscard]] std::size_t free_bytes() const;
   [[nodiscard]] std::size_t held_slots() const;

@@ -1,11 +1,10 @@
 #include "shell/platform/gtk/web_extension/settle_reply.hpp"
 
-#include "shell/core/trace.hpp"
-
 #include <cstring>
 #include <span>
 #include <string>
 
+#include "shell/core/trace.hpp"
 #include "shell/platform/gtk/wire/replies_message.hpp"
 
 namespace talmire::shell::gtk::extension {
@@ -40,8 +39,12 @@ GObjectPtr<JSCValue> parse_json(JSCContext* context, std::span<const std::byte> 
 // An ArrayBuffer allocated by the engine, holding a copy of `bytes`; null
 // when the engine cannot allocate it.
 GObjectPtr<JSCValue> array_buffer_of(JSCContext* context, std::span<const std::byte> bytes) {
+  // The engine's own allocation (it zero-fills); apart from the copy, since
+  // fresh engine memory is what a first read pays for most.
+  const double start = trace::enabled() ? trace::now_ms() : 0.0;
   const GObjectPtr<JSCValue> view(
       jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
+  if (trace::enabled()) trace::line("web", "engine_alloc", start, trace::now_ms() - start);
   if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
   if (!view || !jsc_value_is_typed_array(view.get()) ||
       jsc_value_typed_array_get_size(view.get()) != bytes.size()) {
@@ -58,11 +61,16 @@ GObjectPtr<JSCValue> array_buffer_of(JSCContext* context, std::span<const std::b
 
 void resolve_with_bytes(const PendingCall& call, std::span<const std::byte> bytes) {
   JSCContext* context = jsc_value_get_context(call.resolve.get());
-  const auto buffer = array_buffer_of(context, bytes);
+  GObjectPtr<JSCValue> buffer;
+  {
+    const trace::Span span("web", "array_buffer");
+    buffer = array_buffer_of(context, bytes);
+  }
   if (!buffer) {
     reject_with(call, wire::kReplyNoMemory);
     return;
   }
+  const trace::Span span("web", "resolve");
   call_with(call.resolve.get(), buffer.get());
 }
 

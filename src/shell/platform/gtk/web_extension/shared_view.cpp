@@ -44,7 +44,9 @@ std::optional<SharedView> SharedView::map_arena(GUnixFDList* fds, std::int32_t i
   }
   const auto size = file_size(fd.get());
   if (!size || *size == 0) return std::nullopt;
-  auto mapping = Mapping::map(fd.get(), *size, PROT_READ, MAP_POPULATE);
+  // Not populated: that would allocate the pages the host never wrote.
+  // Reading a slot maps its pages then, a run of them per fault.
+  auto mapping = Mapping::map(fd.get(), *size, PROT_READ, 0);
   if (!mapping) return std::nullopt;
   return SharedView(std::move(*mapping));
 }
