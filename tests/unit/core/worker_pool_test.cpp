@@ -1,0 +1,172 @@
+#include "shell/core/worker_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace talmire::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A gate the test opens; waits are bounded so that a fault fails, not hangs.
+class Gate {
+ public:
+  void open() {
+    {
+      const std::scoped_lock lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool wait() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+// Counts how many of its copies were destroyed without running.
+struct Tracked {
+  std::atomic<int>* ran;
+  std::atomic<int>* dropped;
+  bool done = false;
+  Tracked(std::atomic<int>* r, std::atomic<int>* d) : ran(r), dropped(d) {}
+  Tracked(Tracked&& other) noexcept : ran(other.ran), dropped(other.dropped), done(other.done) {
+    other.done = true;
+  }
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+  Tracked& operator=(Tracked&&) = delete;
+  ~Tracked() {
+    if (!done) ++*dropped;
+  }
+  void operator()() {
+    done = true;
+    ++*ran;
+  }
+};
+
+TEST(WorkerPool, EveryTaskRunsOnAWorkerOfItsOwn) {
+  WorkerPool pool(2, 1000);
+  ASSERT_EQ(pool.threads(), 2U);
+  std::mutex mutex;
+  std::set<std::thread::id> seen;
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 500; ++i) {
+    UniqueFunction<void()> task = [&] {
+      const std::scoped_lock lock(mutex);
+      seen.insert(std::this_thread::get_id());
+      ++ran;
+    };
+    ASSERT_TRUE(pool.submit(task));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (ran.load() < 500 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  pool.close();
+  EXPECT_EQ(ran.load(), 500);
+  const std::scoped_lock lock(mutex);
+  EXPECT_LE(seen.size(), 2U);
+  EXPECT_EQ(seen.count(std::this_thread::get_id()), 0U);
+}
+
+TEST(WorkerPool, TheQueueIsBoundedAndARefusedTaskIsLeftToTheCaller) {
+  WorkerPool pool(1, 3);
+  Gate started;
+  Gate release;
+  UniqueFunction<void()> blocker = [&] {
+    started.open();
+    release.wait();
+  };
+  ASSERT_TRUE(pool.submit(blocker));
+  ASSERT_TRUE(started.wait());
+  std::atomic<int> ran{0};
+  std::atomic<int> dropped{0};
+  for (int i = 0; i < 3; ++i) {
+    UniqueFunction<void()> task = Tracked(&ran, &dropped);
+    EXPECT_TRUE(pool.submit(task));
+  }
+  UniqueFunction<void()> refused = Tracked(&ran, &dropped);
+  EXPECT_FALSE(pool.submit(refused));
+  ASSERT_TRUE(static_cast<bool>(refused));  // untouched: the caller can run it
+  refused();
+  EXPECT_EQ(ran.load(), 1);
+  release.open();
+}
+
+TEST(WorkerPool, CloseDropsWhatWaitsAndWaitsForWhatRuns) {
+  std::atomic<int> ran{0};
+  std::atomic<int> dropped{0};
+  std::atomic<bool> running_finished{false};
+  Gate started;
+  Gate release;
+  WorkerPool pool(1, 10);
+  UniqueFunction<void()> running = [&] {
+    started.open();
+    release.wait();
+    running_finished = true;
+  };
+  ASSERT_TRUE(pool.submit(running));
+  ASSERT_TRUE(started.wait());
+  for (int i = 0; i < 4; ++i) {
+    UniqueFunction<void()> task = Tracked(&ran, &dropped);
+    ASSERT_TRUE(pool.submit(task));
+  }
+  std::thread closer([&] { pool.close(); });
+  // The waiting tasks go at once, while the running one still runs.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (dropped.load() < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(dropped.load(), 4);
+  EXPECT_FALSE(running_finished.load());
+  release.open();
+  closer.join();
+  // close() returned only after the running task had finished.
+  EXPECT_TRUE(running_finished.load());
+  EXPECT_EQ(ran.load(), 0);
+  UniqueFunction<void()> late = Tracked(&ran, &dropped);
+  EXPECT_FALSE(pool.submit(late));
+}
+
+TEST(WorkerPool, AFailingTaskLeavesTheWorkerRunning) {
+  WorkerPool pool(1, 10);
+  UniqueFunction<void()> failing = [] { throw std::runtime_error("no"); };
+  Gate done;
+  UniqueFunction<void()> next = [&] { done.open(); };
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(pool.submit(failing));
+  ASSERT_TRUE(pool.submit(next));
+  EXPECT_TRUE(done.wait());
+  pool.close();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("a worker task failed: no"),
+            std::string::npos);
+}
+
+TEST(WorkerPool, ThreadsFollowTheCoresWithinBounds) {
+  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  EXPECT_EQ(WorkerPool::default_threads(4), std::min<std::size_t>(cores, 4));
+  EXPECT_EQ(WorkerPool::default_threads(1), 1U);
+  EXPECT_EQ(WorkerPool::default_threads(0), 1U);
+  WorkerPool none(0, 10);
+  UniqueFunction<void()> task = [] {};
+  EXPECT_FALSE(none.submit(task));
+}
+
+}  // namespace
+}  // namespace talmire::shell
