@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "object_leaks.hpp"
+#include "shell/core/worker_pool.hpp"
 #include "shell/platform/gtk/bridge/call_handling.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
@@ -334,6 +337,63 @@ TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
   const GVariantPtr wrong(g_variant_ref_sink(g_variant_new("(ss)", "a", "b")));
   EXPECT_EQ(host.deliver(wrong.get(), answers), CallsOutcome::not_calls);
   EXPECT_EQ(host.deliver(good.get(), answers), CallsOutcome::handled);
+}
+
+// Answers made while the page goes (a worker was unpacking them) are not
+// sent, and the arena slots they were made in come back.
+TEST_F(CallMessages, AnswersForAPageThatWentAreNotSentAndTheirSlotsComeBack) {
+  Host host;
+  host.send(0, {{"raw:5000"}});  // the arena is made; the page holds a slot
+  const auto arena = host.channel.arena();
+  ASSERT_TRUE(arena);
+  const std::size_t free_before = arena->free_bytes();
+  struct Running {
+    Responder responder;
+    OwnedBytes bytes;
+  };
+  std::vector<Running> running;
+  bool sent = false;
+  const auto message = calls_message(arena->id(), {}, {{"raw:100000"}, {"raw:200000"}, {"json"}});
+  ASSERT_EQ(handle_calls_message(
+                wire::kCallsMessage, message.get(), {"main", "main", "https://x/"}, host.channel,
+                [&](IncomingCall, Responder responder) {
+                  OwnedBytes bytes = responder.allocator()(100000);
+                  running.push_back({std::move(responder), std::move(bytes)});
+                },
+                [&](ReplyParts) { sent = true; }),
+            CallsOutcome::handled);
+  EXPECT_LT(arena->free_bytes(), free_before);
+  host.channel.renew();  // a new document
+  for (auto& call : running) {
+    EXPECT_FALSE(call.responder.wanted());
+    call.responder.raw(std::move(call.bytes));
+  }
+  running.clear();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(arena->free_bytes(), free_before);
+  EXPECT_EQ(arena->held_slots(), 1U);
+}
+
+// With a maker, the page's first message has the arena made ahead of its
+// first raw reply, with its first pages allocated.
+TEST_F(CallMessages, TheArenaIsMadeAheadOfTheFirstRawReply) {
+  WorkerPool maker(1, 4);
+  ReplyChannel channel(1024 * 1024);
+  const auto message = calls_message(0, {}, {{"json"}});
+  std::optional<ReplyParts> sent;
+  ASSERT_EQ(handle_calls_message(
+                wire::kCallsMessage, message.get(), {"main", "main", "https://x/"}, channel,
+                [](IncomingCall, Responder responder) { responder.json("1"); },
+                [&](ReplyParts parts) { sent = std::move(parts); }, &maker),
+            CallsOutcome::handled);
+  ASSERT_TRUE(sent.has_value());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!channel.arena() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  maker.close();  // and the warming
+  ASSERT_TRUE(channel.arena());
+  EXPECT_EQ(channel.arena()->free_bytes(), channel.arena()->capacity());
 }
 
 std::size_t open_descriptors() {

@@ -11,11 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "object_leaks.hpp"
+#include "shell/core/joined_threads.hpp"
 #include "shell/platform/gtk/bridge/reply_arena.hpp"
+#include "shell/platform/gtk/bridge/reply_channel.hpp"
 #include "shell/platform/gtk/bridge/reply_file.hpp"
 #include "shell/platform/gtk/glib_ptr.hpp"
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
@@ -157,6 +163,64 @@ TEST_F(Arena, SlotsComeBackWhenDroppedUnsentOrReleasedAndNotOtherwise) {
   EXPECT_FALSE(arena.allocate(all + 1).valid());
   // Bytes from elsewhere are not the arena's to hand over.
   EXPECT_FALSE(arena.hand_over(OwnedBytes::heap(10)));
+}
+
+// Replies are made on several worker threads while the main thread hands
+// slots over and the page gives them back: no two live slots overlap, and
+// every byte comes back.
+TEST_F(Arena, SlotsAreHandedOutToSeveralThreadsAtOnce) {
+  auto made = ReplyArena::create(4 * 1024 * 1024);
+  ASSERT_TRUE(made.has_value());
+  auto& arena = **made;
+  const std::size_t all = arena.free_bytes();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 2000;
+  constexpr std::size_t kLargest = 300'000;
+  std::atomic<int> overlaps{0};
+  std::atomic<int> made_count{0};
+  {
+    JoinedThreads threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.start([&, t] {
+        const auto mark = static_cast<int>(t + 1);
+        const std::vector<std::byte> pattern(kLargest, static_cast<std::byte>(mark));
+        std::size_t size = 5'000 + static_cast<std::size_t>(t) * 7'919;
+        for (int round = 0; round < kRounds; ++round) {
+          size = size * 1'103'515'245 % (kLargest - 4'096) + 4'096;  // 4 KB to 300 KB
+          OwnedBytes bytes = arena.allocate(size);
+          if (!bytes.valid()) continue;  // full for now: the fallback path
+          ++made_count;
+          std::memset(bytes.writable().data(), mark, size);
+          std::this_thread::yield();
+          // Anyone writing into the same range would show here.
+          if (std::memcmp(bytes.view().data(), pattern.data(), size) != 0) ++overlaps;
+          if (round % 3 == 0) continue;  // dropped unsent: the slot comes back
+          const auto slot = arena.hand_over(bytes);
+          if (!slot || !arena.release(slot->offset)) ++overlaps;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(made_count.load(), kThreads * kRounds / 2);
+  EXPECT_EQ(arena.free_bytes(), all);
+  EXPECT_EQ(arena.held_slots(), 0U);
+}
+
+// The first replies of a page come from several workers at once: they
+// share one arena, made once.
+TEST_F(Arena, WorkersRacingForAPagesFirstArenaShareOne) {
+  ArenaSource source(1024 * 1024);
+  std::vector<ReplyArena*> got(4, nullptr);
+  {
+    JoinedThreads threads;
+    for (auto& slot : got) threads.start([&source, &slot] { slot = source.get(); });
+  }
+  ASSERT_NE(got[0], nullptr);
+  EXPECT_TRUE(std::ranges::all_of(got, [&](ReplyArena* a) { return a == got[0]; }));
+  EXPECT_EQ(source.made().get(), got[0]);
+  source.close();
+  EXPECT_EQ(source.get(), nullptr);
 }
 
 }  // namespace
