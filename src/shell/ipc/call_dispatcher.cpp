@@ -83,6 +83,7 @@ void CallDispatcher::ExitGate::request_exit(int code) {
   // Nothing of the program's runs after the exit's answer.
   owner_->ending_ = true;
   if (owner_->threads_ != nullptr) owner_->threads_->stop();
+  trace::line("ui", "exit_request", trace::now_ms(), 0.0);
   owner_->exit_->request_exit(code);
 }
 
