@@ -7,6 +7,7 @@
 
 #include "lib/generated_context.hpp"
 #include "model_pack/commands.hpp"
+#include "model_pack/store.hpp"
 #include "shell/app/builder.hpp"
 #include "shell/context/context_thread.hpp"
 #include "shell/core/fatal_report.hpp"
@@ -18,6 +19,9 @@ void run() { run(StartUp{.make_context = &generate_context, .context_thread = {}
 
 // The one place that ends the process (besides a fault of the compiled pack).
 void run(StartUp start_up) {
+  // Read from disk while the window and the engine start, not during the
+  // page's first reads.
+  static_cast<void>(model_pack::prefetch_builtin_pack());
   auto builder = shell::Builder::default_builder();
   builder.command_handler(&model_pack::handle_command);
   builder.platform_options(

@@ -1,5 +1,9 @@
 // The pack compiled into the program and the store's entry point over it.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -27,6 +31,18 @@ PackView builtin_pack() noexcept {
   return {.manifest = as_text(embedded::MANIFEST()),
           .index_text = as_text(embedded::INDEX_TEXT()),
           .blob = embedded::BLOB()};
+}
+
+bool prefetch_builtin_pack() noexcept {
+  const auto blob = embedded::BLOB();
+  if (blob.empty()) return true;
+  // The advice covers whole pages.
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(blob.data());
+  const auto first = start & ~(static_cast<std::uintptr_t>(page) - 1);
+  const std::size_t length = blob.size() + (start - first);
+  return posix_madvise(reinterpret_cast<void*>(first), length, POSIX_MADV_WILLNEED) == 0;
 }
 
 std::expected<shell::OwnedBytes, StoreError> model_pack_read(const std::string& digest,

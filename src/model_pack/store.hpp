@@ -31,6 +31,11 @@ enum class StoreError {
 // The pack compiled into the program: MANIFEST, INDEX_TEXT, BLOB.
 [[nodiscard]] PackView builtin_pack() noexcept;
 
+// Asks the system to read the built-in pack's blob from the program file
+// ahead of the first reads, without waiting for it; false when the advice
+// was refused. A read never depends on it.
+bool prefetch_builtin_pack() noexcept;
+
 // Reads one file of the built-in pack by digest (compared byte for byte),
 // into a buffer from `allocate`.
 [[nodiscard]] std::expected<shell::OwnedBytes, StoreError> model_pack_read(

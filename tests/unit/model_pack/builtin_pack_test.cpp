@@ -14,6 +14,11 @@ nlohmann::json manifest_files() {
   return nlohmann::json::parse(builtin_pack().manifest).at("files");
 }
 
+TEST(BuiltinPack, TheSystemTakesTheAdviceToReadItAhead) {
+  // Refused (for one, when the range is not page-aligned): no readahead.
+  EXPECT_TRUE(prefetch_builtin_pack());
+}
+
 TEST(BuiltinPack, IsTheBuiltPackByteForByte) {
   const PackView pack = builtin_pack();
   const std::filesystem::path dir = TALMIRE_BUILT_PACK_DIR;
