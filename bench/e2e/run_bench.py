@@ -259,6 +259,33 @@ def rss_parts(pid):
     return parts
 
 
+def smaps_by_kind(pid):
+    """Resident KiB of `pid` by what is mapped: the executable (with the
+    compiled-in pack), other files (libraries, fonts, the engine's data),
+    each memory file by name, the heap and the rest of anonymous memory."""
+    exe = os.readlink(f"/proc/{pid}/exe")
+    kinds = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            fields = line.split()
+            if not fields[0].endswith(":"):  # a mapping's header line
+                path = " ".join(fields[5:])
+                if path.startswith("/memfd:"):
+                    name = "memory file " + path.removeprefix("/memfd:").removesuffix(" (deleted)")
+                elif path == exe:
+                    name = "the executable"
+                elif path.startswith("/"):
+                    name = "other files"
+                elif path == "[heap]":
+                    name = "heap"
+                else:
+                    name = "other anonymous" if not path or path.startswith("[anon") else path
+            elif fields[0] == "Rss:":
+                kinds[name] = kinds.get(name, 0) + int(fields[1])
+    return kinds
+
+
 def extract_pack(build, cache):
     """The pack's files by path under cache/REVISION/files, through the
     program's own store; kept for the next run of the same pack."""
@@ -478,6 +505,8 @@ class Bench:
             for step in ["ready"] + [f"pass-{i}" for i in range(1, 6)]:
                 arrived = self.rec.wait_for("sync:" + step, after=t0, proc=p)[1]
                 mem[step] = rss_parts(p.pid)
+                if step in ("ready", "pass-1", "pass-5"):
+                    mem[step]["smaps"] = smaps_by_kind(p.pid)
                 marks[step] = (arrived, self.rec.release(step))
             report = self.rec.wait_for("report", after=t0, proc=p)[2]
         except (RuntimeError, TimeoutError) as e:
@@ -741,6 +770,16 @@ class Printer:
             self.row(f"{k} first read minus at ready", lambda r, k=k: (r["mem"]["pass-1"][k]
                                                                       - r["mem"]["ready"][k]) / MIB, "{:.1f}")
         print(f"  target: RssAnon after five reads at most the arena ({ARENA_MIB} MiB) + 16 MiB above ready")
+        print()
+        print("UI process resident memory by mapping (MiB, /proc/PID/smaps, median over the rounds)")
+        steps = ("ready", "pass-1", "pass-5")
+        print(f"{'':<40}" + "".join(f"{b + ' ' + s:>13}" for b in ("now", "base") for s in steps))
+        names = sorted({n for b in self.runs.values() for r in b for s in steps for n in r["mem"][s]["smaps"]})
+        for n in names:
+            cells = [med(self.fig(b, lambda r, s=s: r["mem"][s]["smaps"].get(n, 0) / MIB)) for b in ("now", "base")
+                     for s in steps]
+            if max(cells) >= 0.5:
+                print(f"{n[:39]:<40}" + "".join(f"{c:>13.1f}" for c in cells))
 
     def trace(self):
         print()
