@@ -117,6 +117,11 @@ def make_handler(rec):
             self.send_header("Content-Type", ctype)
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Cache-Control", "no-store")
+            if ctype.startswith("text/html"):
+                # Cross-origin isolation: the engine gives isolated pages a
+                # 20 us clock instead of whole milliseconds.
+                self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+                self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
             self.end_headers()
             self.wfile.write(body)
 
@@ -702,9 +707,10 @@ class Printer:
         print()
         print(f"Whole pack: {rep['files']} files, {rep['bytes'] / 1e6:.1f} MB unpacked. {len(self.runs['now'])} rounds, "
               f"a fresh client of each build per round; figures are median [min-max] over the rounds.")
-        ticks = sorted({r["report"]["clock_tick_ms"] for b in self.runs.values() for r in b})
+        ticks = sorted({round(r["report"]["clock_tick_ms"], 3) for b in self.runs.values() for r in b})
+        isolated = sorted({str(r["report"]["isolated"]).lower() for b in self.runs.values() for r in b})
         print(f"The page's clock (performance.now()) ticks in steps of {', '.join(f'{t:g}' for t in ticks)} ms "
-              f"in this engine: page-timed figures are whole milliseconds.")
+              f"(page cross-origin isolated: {', '.join(isolated)}; this engine gives other pages whole ms).")
         self.first_read()
         self.calls()
         self.throughput()
@@ -716,9 +722,9 @@ class Printer:
 
     def first_read(self):
         self.header("The first read, in a fresh process (ms; 8 in flight)")
-        self.row("first model_pack_index", lambda r: r["report"]["first_index_ms"], "{:.1f}")
+        self.row("first model_pack_index", lambda r: r["report"]["first_index_ms"], "{:.2f}")
         self.row("first whole-pack read", lambda r: r["report"]["first_read"]["ms"])
-        self.row("  its first reply", lambda r: call_stats(r["report"]["first_read"])["first_reply"])
+        self.row("  its first reply", lambda r: call_stats(r["report"]["first_read"])["first_reply"], "{:.1f}")
         self.row("the same read again, at once", lambda r: r["report"]["again"]["ms"])
         self.row("best of 3 after that", lambda r: r["report"]["bridge_8"]["ms"])
         self.row("first read / best of 3", lambda r: r["report"]["first_read"]["ms"] / r["report"]["bridge_8"]["ms"],
@@ -728,9 +734,9 @@ class Printer:
         self.header("Per-call latency, invoke to resolve (ms): first read against the best of 3")
         for key, label in (("first_read", "first read"), ("bridge_8", "best of 3")):
             for stat in ("p50", "p90", "max"):
-                self.row(f"{label}, {stat}", lambda r, k=key, s=stat: call_stats(r["report"][k])[s])
+                self.row(f"{label}, {stat}", lambda r, k=key, s=stat: call_stats(r["report"][k])[s], "{:.1f}")
             self.row(f"{label}, longest wait between replies",
-                     lambda r, k=key: call_stats(r["report"][k])["gap_max"])
+                     lambda r, k=key: call_stats(r["report"][k])["gap_max"], "{:.1f}")
             self.row(f"{label}, waits of 10 ms or more",
                      lambda r, k=key: call_stats(r["report"][k])["gaps_10ms"])
 
@@ -749,7 +755,7 @@ class Printer:
         self.row(f"{small}-byte read round trip, median", lambda r: r["report"]["small_read_latency"]["median"],
                  "{:.2f}")
         self.row(f"{small}-byte read round trip, p99", lambda r: r["report"]["small_read_latency"]["p99"], "{:.2f}")
-        print("  (round trips are per-call means of batches of 10, the page's clock being coarse)")
+        print("  (round trips are per-call means of batches of 10)")
         for name, v in self.floor.items():
             print(f"{'in process: ' + name + ' (MB/s)':<40}{v:>22.0f}")
 
@@ -811,7 +817,7 @@ class Printer:
         warm = [p["warm"]["ms"] for p in self.peers]
         ngx = [p["nginx"]["ms"] for p in self.peers]
         print(f"{'from the engine warm HTTP cache':<40}{spread(warm):>22}")
-        print(f"  its first reply{'':<24}{spread([call_stats(p['warm'])['first_reply'] for p in self.peers]):>22}")
+        print(f"  its first reply{'':<24}{spread([call_stats(p['warm'])['first_reply'] for p in self.peers], '{:.1f}'):>22}")
         print(f"{'from nginx, no-store':<40}{spread(ngx):>22}")
         for i, p in enumerate(self.peers):
             print(f"  round {i + 1}: cache filled with {p['cache_files']} files, {p['cache_bytes'] / 1e6:.1f} MB; "
