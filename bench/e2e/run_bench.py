@@ -566,9 +566,9 @@ class Bench:
     # -- the whole run --------------------------------------------------------
 
     def run(self):
-        self.check_ports()
         server = None
         try:
+            self.check_ports()
             print("extracting the pack for nginx ...", flush=True)
             manifest, www = extract_pack(self.builds["now"], self.files_cache)
             files = [{"path": p, "size": e["size"]} for p, e in manifest["files"].items()]
