@@ -267,7 +267,8 @@ def rss_parts(pid):
 def smaps_by_kind(pid):
     """Resident KiB of `pid` by what is mapped: the executable (with the
     compiled-in pack), other files (libraries, fonts, the engine's data),
-    each memory file by name, the heap and the rest of anonymous memory."""
+    each memory file by name, other shared memory, the heap and the rest of
+    anonymous memory."""
     exe = os.readlink(f"/proc/{pid}/exe")
     kinds = {}
     name = None
@@ -278,6 +279,10 @@ def smaps_by_kind(pid):
                 path = " ".join(fields[5:])
                 if path.startswith("/memfd:"):
                     name = "memory file " + path.removeprefix("/memfd:").removesuffix(" (deleted)")
+                elif path.startswith("/SYSV"):
+                    name = "System V shared memory"
+                elif path.startswith("/dev/shm/"):
+                    name = "POSIX shared memory"
                 elif path == exe:
                     name = "the executable"
                 elif path.startswith("/"):
@@ -666,6 +671,11 @@ def ratio(a, b):
     return a / b if b else float("nan")
 
 
+def ratio_text(a, b, width=10):
+    r = ratio(a, b)
+    return ("-" if r != r else f"{r:.2f}").rjust(width)
+
+
 def mbps(run):
     return run["bytes"] / 1e6 / (run["ms"] / 1000)
 
@@ -695,7 +705,7 @@ class Printer:
 
     def row(self, label, get, fmt="{:.0f}", width=40):
         now, base = self.fig("now", get), self.fig("base", get)
-        print(f"{label:<{width}}{spread(now, fmt):>22}{spread(base, fmt):>22}{ratio(med(now), med(base)):>10.2f}")
+        print(f"{label:<{width}}{spread(now, fmt):>22}{spread(base, fmt):>22}{ratio_text(med(now), med(base))}")
 
     def header(self, title, width=40):
         print()
@@ -775,6 +785,9 @@ class Printer:
                                                                             - r["mem"]["ready"][k]) / MIB, "{:.1f}")
             self.row(f"{k} first read minus at ready", lambda r, k=k: (r["mem"]["pass-1"][k]
                                                                       - r["mem"]["ready"][k]) / MIB, "{:.1f}")
+        self.row("RssAnon + RssShmem after five reads - ready",
+                 lambda r: sum(r["mem"]["pass-5"][k] - r["mem"]["ready"][k] for k in ("RssAnon", "RssShmem")) / MIB,
+                 "{:.1f}")
         print(f"  target: RssAnon after five reads at most the arena ({ARENA_MIB} MiB) + 16 MiB above ready")
         print()
         print("UI process resident memory by mapping (MiB, /proc/PID/smaps, median over the rounds)")
@@ -864,7 +877,7 @@ class Printer:
             now, base = med(self.fig("now", get)), med(self.fig("base", get))
             ok = now <= limit if op == "<=" else now >= limit
             print(f"{label:<50}{'PASS' if ok else 'MISS':>6}{fmt.format(now):>12}{fmt.format(base):>12}"
-                  f"{ratio(now, base):>10.2f}")
+                  f"{ratio_text(now, base)}")
         one_now = med(self.fig("now", lambda r: r["report"]["bridge_1"]["ms"]))
         one_base = med(self.fig("base", lambda r: r["report"]["bridge_1"]["ms"]))
         print(f"{'one at a time not slower than baseline':<50}{'PASS' if one_now <= one_base else 'MISS':>6}"
