@@ -583,6 +583,7 @@ class Bench:
             self.access_log = start_nginx(self.procs, self.tmp, www, self.nginx_ports, self.cert,
                                           self.key, f"https://{self.host}")
 
+            self.load = [os.getloadavg()[0]]
             runs = {"now": [], "base": []}
             startup = {"now": [], "base": [], "bare": []}
             peers = []
@@ -604,6 +605,7 @@ class Bench:
                 t = time.monotonic()
                 peers.append(self.peer_run(files))
                 pr = peers[-1]
+                self.load.append(os.getloadavg()[0])
                 print(f"round {r + 1}/{self.rounds}: bare web view, nginx {pr['nginx']['ms']:.0f} ms, "
                       f"warm cache {pr['warm']['ms']:.0f} ms, file requests during it {pr['warm_requests'] or 'none'} "
                       f"({time.monotonic() - t:.0f} s)", flush=True)
@@ -612,6 +614,8 @@ class Bench:
                 server.close()
             self.procs.stop_all()
             shutil.rmtree(self.tmp, ignore_errors=True)
+        print(f"load average (1 min) on this {os.cpu_count()}-core machine at the start and after each round: "
+              + ", ".join(f"{v:.2f}" for v in self.load))
         Printer(runs, startup, peers, floor).print_all()
 
 
