@@ -801,7 +801,7 @@ class Printer:
         for n in names:
             cells = [med(self.fig(b, lambda r, s=s: r["mem"][s]["smaps"].get(n, 0) / MIB)) for b in ("now", "base")
                      for s in steps]
-            if max(cells) >= 0.5:
+            if max(cells) >= 0.5 or n.startswith("memory file"):
                 print(f"{n[:39]:<40}" + "".join(f"{c:>13.1f}" for c in cells))
 
     def trace(self):
