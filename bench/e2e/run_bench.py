@@ -193,6 +193,10 @@ class Procs:
             if not group_alive(p.pid):
                 break
         p.poll()
+        # Forgotten once ended, so that no later stop signals a group whose
+        # id the system has given to someone else's process since.
+        if p in self.procs and not group_alive(p.pid):
+            self.procs.remove(p)
 
     def stop_all(self):
         for p in reversed(self.procs):
@@ -422,12 +426,12 @@ def read_floor(store_json, build):
         exe = build / "talmire-bench-store"
         if not exe.exists():
             return {}
-        out = tempfile.NamedTemporaryFile(suffix=".json", delete=False)
-        out.close()
-        subprocess.run([str(exe), f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
-                       check=True, stdout=subprocess.DEVNULL)
-        store_json = out.name
-    results = json.loads(Path(store_json).read_text())
+        with tempfile.NamedTemporaryFile(suffix=".json") as out:
+            subprocess.run([str(exe), f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
+                           check=True, stdout=subprocess.DEVNULL)
+            results = json.loads(Path(out.name).read_text())
+    else:
+        results = json.loads(Path(store_json).read_text())
     floor = {}
     for b in results["benchmarks"]:
         if "bytes_per_second" in b:
@@ -452,6 +456,7 @@ class Bench:
         self.tmp.chmod(0o755)  # nginx workers may run as another user
         self.rec = Recorder()
         self.display = None
+        self.access_log = None  # the cacheable server's request log, once nginx runs
         self.homes = 0
         if self.files_cache is None:
             self.files_cache = self.tmp / "www"
