@@ -812,7 +812,8 @@ class Printer:
     def trace(self):
         print()
         print("Where the first read's time goes (TALMIRE_BRIDGE_TRACE=1; per round median over the rounds;")
-        print("share = total / the first read's wall time; events clipped to the read's window)")
+        print("share = total / the first read's wall time, more than 1 where events overlap; events clipped")
+        print("to the read's window)")
         for name in ("now", "base"):
             runs = self.runs[name]
             if not any(r["trace"] for r in runs):
