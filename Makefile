@@ -11,6 +11,10 @@ LIBCXX_DIR    ?= build/libcxx
 GAME_HOST     ?=
 DEV_CERT_DIR  := build/dev-cert
 JOBS          ?= $(shell nproc)
+# What `make bench` measures this tree against, built in the same run, and
+# how many fresh clients of each it starts.
+BENCH_BASE    ?= adccc8f
+BENCH_ROUNDS  ?= 3
 # Ninja when it is installed (asked in the recipe, after deps has run); a
 # folder keeps the generator it was first configured with.
 generator      = $$([ ! -f $(1)/CMakeCache.txt ] && command -v ninja >/dev/null && echo -G Ninja)
@@ -54,8 +58,12 @@ test: dev asan libcxx
 	  ctest --test-dir $(ASAN_DIR) -L unit --output-on-failure -j $(JOBS)
 	ctest --test-dir $(LIBCXX_DIR) -L unit --output-on-failure -j $(JOBS)
 
-bench: dev
-	scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)
+# Builds only what the bench runs, and a baseline of $(BENCH_BASE) (see scripts/bench.sh).
+bench: dev-cert
+	cmake -S . -B $(BUILD_DIR) $(call generator,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMIRE_WERROR=ON $(CMAKE_COMMON)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target talmire-client talmire-web-extension talmire-bare-webview \
+	  talmire-bench-store talmire-pack
+	JOBS=$(JOBS) scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST) $(BENCH_BASE) $(BENCH_ROUNDS)
 
 # The release form (system trust only) as a Debian package in $(RELEASE_DIR).
 package: deps
