@@ -339,6 +339,34 @@ TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
   EXPECT_EQ(host.deliver(good.get(), answers), CallsOutcome::handled);
 }
 
+// A call is alone when it is its message's only one and nothing else of
+// the page waits for answers: then a worker has nothing to overlap it with.
+TEST_F(CallMessages, OnlyALoneCallWithNothingElseOnItsWayIsAlone) {
+  ReplyChannel channel(1024 * 1024);
+  std::vector<Responder> kept;
+  std::vector<bool> alone;
+  const auto deliver = [&](std::vector<SentCall> calls) {
+    const auto message = calls_message(0, {}, calls);
+    ASSERT_EQ(handle_calls_message(
+                  wire::kCallsMessage, message.get(), {"main", "main", "https://x/"}, channel,
+                  [&](IncomingCall call, Responder responder) {
+                    alone.push_back(call.alone);
+                    kept.push_back(std::move(responder));
+                  },
+                  [](ReplyParts) {}),
+              CallsOutcome::handled);
+  };
+  deliver({{"json"}});            // alone
+  deliver({{"json"}});            // the first still waits
+  kept.clear();                   // both answered
+  deliver({{"json"}, {"json"}});  // two in one message
+  kept.clear();
+  deliver({{"json"}});  // alone again
+  channel.renew();      // the page went with it waiting
+  deliver({{"json"}});  // the new page's first call
+  EXPECT_EQ(alone, (std::vector<bool>{true, false, false, false, true, true}));
+}
+
 // Answers made while the page goes (a worker was unpacking them) are not
 // sent, and the arena slots they were made in come back.
 TEST_F(CallMessages, AnswersForAPageThatWentAreNotSentAndTheirSlotsComeBack) {

@@ -120,11 +120,11 @@ void CallDispatcher::handle(IncomingCall call, Responder responder) {
     return;
   }
   if (ending_) return;
-  run_handler(Invoke{call.name, std::move(*payload), std::move(responder)});
+  run_handler(Invoke{call.name, std::move(*payload), std::move(responder)}, call.alone);
 }
 
-void CallDispatcher::run_handler(Invoke invoke) {
-  if (threads_ == nullptr) {
+void CallDispatcher::run_handler(Invoke invoke, bool alone) {
+  if (threads_ == nullptr || alone) {
     WorkerCall here(*this, 0, std::move(invoke));
     here();
     return;

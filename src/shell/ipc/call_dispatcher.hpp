@@ -54,7 +54,8 @@ class CallDispatcher {
   };
   class WorkerCall;
 
-  void run_handler(Invoke invoke);
+  // On a worker, or here when there are none or the call is alone.
+  void run_handler(Invoke invoke, bool alone);
   // On this thread: the answer of the call parked as `ticket`, or nothing.
   void settle(std::uint64_t ticket, std::optional<Reply> reply);
 

@@ -174,6 +174,17 @@ TEST_F(WorkerDispatch, TheProgramsCallsRunOnAWorkerAndAreAnsweredHere) {
   EXPECT_EQ(observed.released_on, std::vector{main_});
 }
 
+TEST_F(WorkerDispatch, ACallThePageWaitsForAloneRunsHereWithoutTheHop) {
+  Observed observed;
+  auto incoming = call("model_pack_index", "{}");
+  incoming.alone = true;
+  dispatcher_.handle(std::move(incoming), observed_responder(observed));
+  EXPECT_EQ(ran_.load(), 1);
+  EXPECT_EQ(handler_thread_.load(), main_);
+  ASSERT_TRUE(threads_.drain_until([&] { return !observed.replies.empty(); }));
+  EXPECT_EQ(observed.answered_on, std::vector{main_});
+}
+
 TEST_F(WorkerDispatch, RefusalsAndTheShellsOwnCallsAreAnsweredAtOnceHere) {
   Observed refused;
   dispatcher_.handle(call("MODEL_PACK_READ", "{}"), observed_responder(refused));

@@ -21,18 +21,22 @@ class PendingReplies {
  public:
   PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
                  std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id,
-                 std::shared_ptr<const PageLifetime> page)
+                 std::shared_ptr<const PageLifetime> page, std::shared_ptr<std::size_t> outstanding)
       : send_(std::move(send)),
         replies_(count),
         arena_(std::move(arena)),
         files_(std::move(files)),
         page_arena_id_(page_arena_id),
-        page_(std::move(page)) {}
+        page_(std::move(page)),
+        outstanding_(std::move(outstanding)) {
+    ++*outstanding_;
+  }
   PendingReplies(const PendingReplies&) = delete;
   PendingReplies& operator=(const PendingReplies&) = delete;
   PendingReplies(PendingReplies&&) = delete;
   PendingReplies& operator=(PendingReplies&&) = delete;
   ~PendingReplies() {
+    --*outstanding_;
     // The page went: nothing goes to it, and the slots of the answers come
     // back as they are dropped.
     if (page_->ended()) return;
@@ -54,6 +58,7 @@ class PendingReplies {
   std::shared_ptr<FileBudget> files_;
   std::uint64_t page_arena_id_;
   std::shared_ptr<const PageLifetime> page_;
+  std::shared_ptr<std::size_t> outstanding_;  // the page's batches not yet answered
 };
 
 std::string text_of(std::span<const std::byte> bytes) {
@@ -99,12 +104,16 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
     };
     static_cast<void>(arena_maker->submit(make));
   }
-  auto pending =
-      std::make_shared<PendingReplies>(std::move(send), batch->calls.size(), channel.source(),
-                                       channel.files(), batch->header.arena_id, channel.page());
+  // Before this batch counts: a lone call with nothing else on its way.
+  const bool alone = batch->calls.size() == 1 && *channel.outstanding() == 0;
+  auto pending = std::make_shared<PendingReplies>(
+      std::move(send), batch->calls.size(), channel.source(), channel.files(),
+      batch->header.arena_id, channel.page(), channel.outstanding());
   const ByteAllocator allocator = channel.allocator();
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
-    sink(copy_of(batch->calls[i], origin),
+    IncomingCall call = copy_of(batch->calls[i], origin);
+    call.alone = alone;
+    sink(std::move(call),
          Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator,
                    channel.page()));
   }

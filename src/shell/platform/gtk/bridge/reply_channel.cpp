@@ -80,6 +80,7 @@ void ReplyChannel::on_calls(const wire::CallsHeader& header) {
 void ReplyChannel::renew() {
   page_->end();
   page_ = std::make_shared<PageLifetime>();
+  outstanding_ = std::make_shared<std::size_t>(0);
   source_->close();
   if (auto live = source_->made()) retiring_ = std::move(live);
   source_ = std::make_shared<ArenaSource>(arena_size_);
@@ -89,6 +90,7 @@ void ReplyChannel::renew() {
 void ReplyChannel::reset() {
   page_->end();
   page_ = std::make_shared<PageLifetime>();
+  outstanding_ = std::make_shared<std::size_t>(0);
   source_->close();
   source_ = std::make_shared<ArenaSource>(arena_size_);
   retiring_.reset();

@@ -110,6 +110,10 @@ class ReplyChannel {
   // Where this page's raw replies are made: the arena, else a reply file
   // from kReplyFileThreshold on, else the heap.
   [[nodiscard]] ByteAllocator allocator() const;
+  // How many of the page's batches wait for answers (main thread only).
+  [[nodiscard]] const std::shared_ptr<std::size_t>& outstanding() const noexcept {
+    return outstanding_;
+  }
   // The page that calls now; ended when it goes (renew(), reset()).
   [[nodiscard]] const std::shared_ptr<PageLifetime>& page() const noexcept { return page_; }
 
@@ -122,6 +126,7 @@ class ReplyChannel {
   std::shared_ptr<ReplyArena> retiring_;
   std::shared_ptr<FileBudget> files_;
   std::shared_ptr<PageLifetime> page_ = std::make_shared<PageLifetime>();
+  std::shared_ptr<std::size_t> outstanding_ = std::make_shared<std::size_t>(0);
 };
 
 }  // namespace talmire::shell::gtk
