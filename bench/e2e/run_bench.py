@@ -505,15 +505,17 @@ class Bench:
             self.procs.stop(p)
         return (first - t0) * 1000, (loaded - t0) * 1000
 
-    def client_run(self, name):
-        """One fresh client of build `name` through the bench page."""
+    def client_run(self, name, traced=False):
+        """One fresh client of build `name` through the bench page; with
+        `traced`, printing its timing lines (which cost the run itself:
+        its figures then serve only the breakdown)."""
         self.rec.reset((HERE / "bench_page.html").read_bytes(),
                        {"nginx": f"https://{self.hostname}:{self.nginx_ports[0]}", "rounds": 3})
         stderr_path = self.tmp / f"client-{name}-{self.homes + 1}.stderr"
         t0 = time.monotonic()
         with open(stderr_path, "wb") as err:
             p = self.procs.start([str(self.builds[name] / "talmire-client")],
-                                 env=self.env(self.new_home(), TALMIRE_BRIDGE_TRACE="1"),
+                                 env=self.env(self.new_home(), **({"TALMIRE_BRIDGE_TRACE": "1"} if traced else {})),
                                  stdout=subprocess.DEVNULL, stderr=err)
         try:
             mem, marks = {}, {}
@@ -589,7 +591,7 @@ class Bench:
                                           self.key, f"https://{self.host}")
 
             self.load = [os.getloadavg()[0]]
-            runs = {"now": [], "base": []}
+            runs = {"now": [], "base": [], "traced": []}
             startup = {"now": [], "base": [], "bare": []}
             peers = []
             bare_args = [str(self.builds["now"] / "talmire-bare-webview"), f"https://{self.host}/play/?{START_QUERY}"]
@@ -607,6 +609,10 @@ class Bench:
                     print(f"round {r + 1}/{self.rounds}: {name:<4} first index {rep['first_index_ms']:.0f} ms, "
                           f"first read {rep['first_read']['ms']:.0f} ms, best of 3 {rep['bridge_8']['ms']:.0f} ms "
                           f"({time.monotonic() - t:.0f} s)", flush=True)
+                t = time.monotonic()
+                runs["traced"].append(self.client_run("now", traced=True))
+                print(f"round {r + 1}/{self.rounds}: now, traced, for the breakdown "
+                      f"({time.monotonic() - t:.0f} s)", flush=True)
                 t = time.monotonic()
                 peers.append(self.peer_run(files))
                 pr = peers[-1]
@@ -811,10 +817,11 @@ class Printer:
 
     def trace(self):
         print()
-        print("Where the first read's time goes (TALMIRE_BRIDGE_TRACE=1; per round median over the rounds;")
+        print("Where the first read's time goes (TALMIRE_BRIDGE_TRACE=1, in a traced run of this tree of its own")
+        print("each round, since printing the lines costs the run; per round median over the rounds;")
         print("share = total / the first read's wall time, more than 1 where events overlap; events clipped")
         print("to the read's window)")
-        for name in ("now", "base"):
+        for name in ("traced",):
             runs = self.runs[name]
             if not any(r["trace"] for r in runs):
                 print(f"  {name}: no trace")
