@@ -4,9 +4,12 @@
 
 #include <dirent.h>
 #include <gio/gunixfdlist.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -409,19 +412,35 @@ TEST_F(CallMessages, TheArenaIsMadeAheadOfTheFirstRawReply) {
   ReplyChannel channel(1024 * 1024);
   const auto message = calls_message(0, {}, {{"json"}});
   std::optional<ReplyParts> sent;
+  bool made_before_sent = false;
   ASSERT_EQ(handle_calls_message(
                 wire::kCallsMessage, message.get(), {"main", "main", "https://x/"}, channel,
                 [](IncomingCall, Responder responder) { responder.json("1"); },
-                [&](ReplyParts parts) { sent = std::move(parts); }, &maker),
+                [&](ReplyParts parts) {
+                  made_before_sent = static_cast<bool>(channel.arena());
+                  sent = std::move(parts);
+                },
+                &maker),
             CallsOutcome::handled);
   ASSERT_TRUE(sent.has_value());
+  EXPECT_FALSE(made_before_sent);  // the answer did not wait for it
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!channel.arena() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
-  maker.close();  // and the warming
   ASSERT_TRUE(channel.arena());
   EXPECT_EQ(channel.arena()->free_bytes(), channel.arena()->capacity());
+  // The maker runs at the lowest priority.
+  std::atomic<int> nice{0};
+  std::atomic<bool> asked{false};
+  UniqueFunction<void()> probe = [&] {
+    nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    asked = true;
+  };
+  ASSERT_TRUE(maker.submit(probe));
+  while (!asked && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  maker.close();
+  EXPECT_EQ(nice.load(), kArenaMakerNice);
 }
 
 std::size_t open_descriptors() {

@@ -1,5 +1,8 @@
 #include "shell/platform/gtk/bridge/call_handling.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -82,6 +85,11 @@ IncomingCall copy_of(const wire::CallFields& fields, const CallOrigin& origin) {
   return call;
 }
 
+// The calling thread runs at the lowest priority from now on (best effort).
+void lower_this_thread() noexcept {
+  static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kArenaMakerNice));
+}
+
 }  // namespace
 
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
@@ -93,17 +101,7 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
                                                      : CallsOutcome::not_calls;
   }
   channel.on_calls(batch->header);
-  if (arena_maker != nullptr && channel.source()->unmade()) {
-    // Made on the side, so that the page's first raw reply finds it made
-    // (or being made) instead of making it. Refused: made on first use.
-    UniqueFunction<void()> make = [source = channel.source()] {
-      if (auto* arena = source->get()) {
-        const trace::Span span("ui", "arena_warm");
-        arena->warm(kReplyArenaWarmSize);
-      }
-    };
-    static_cast<void>(arena_maker->submit(make));
-  }
+  const bool make_ahead = arena_maker != nullptr && channel.source()->unmade();
   // Before this batch counts: a lone call with nothing else on its way.
   const bool alone = batch->calls.size() == 1 && *channel.outstanding() == 0;
   auto pending = std::make_shared<PendingReplies>(
@@ -116,6 +114,22 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
     sink(std::move(call),
          Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator,
                    channel.page()));
+  }
+  // Answers made here (a lone call) leave before the arena is made.
+  pending.reset();
+  if (make_ahead) {
+    // Made on the side, at the lowest priority, so that the page's first
+    // raw reply finds it made (or being made) and its first pages
+    // allocated, without taking a core from the page or the calls.
+    // Refused: made on first use.
+    UniqueFunction<void()> make = [source = channel.source()] {
+      lower_this_thread();
+      if (auto* arena = source->get()) {
+        const trace::Span span("ui", "arena_warm");
+        arena->warm(kReplyArenaWarmSize);
+      }
+    };
+    static_cast<void>(arena_maker->submit(make));
   }
   return CallsOutcome::handled;
 }

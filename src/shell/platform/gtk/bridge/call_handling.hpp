@@ -27,6 +27,10 @@ struct CallOrigin {
   std::string committed_uri;  // the view's committed address
 };
 
+// The priority of the thread that makes arenas ahead: the lowest, so that
+// it takes only what the page and the calls leave.
+inline constexpr int kArenaMakerNice = 19;
+
 enum class CallsOutcome {
   not_calls,  // not a calls message: nothing done
   handled,    // every call went to the sink; `send` runs once all are answered
@@ -37,8 +41,9 @@ enum class CallsOutcome {
 // `origin` filled in, and `send` runs once, when the last responder is
 // done, unless the page went meanwhile (the channel was renewed or reset):
 // then nothing is sent. With `arena_maker`, the first message of a page
-// has it make the page's arena ahead of need. A message that breaks the protocol reaches
-// neither `sink` nor `send`, and the channel is left as it was.
+// has it make the page's arena ahead of need, once the answers made within
+// this call have left, on a thread lowered to kArenaMakerNice. A message that breaks the protocol
+// reaches neither `sink` nor `send`, and the channel is left as it was.
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
                                   WorkerPool* arena_maker = nullptr);
