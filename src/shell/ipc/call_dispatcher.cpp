@@ -43,9 +43,12 @@ bool admitted(const acl::AccessTable* table, const IncomingCall& call) {
 
 }  // namespace
 
-// A call of the program's handler on its way through a worker. Dropped
-// unanswered (unrun, or its page gone), it has the main thread forget its
-// parked responder.
+// The ticket of a call that runs where it arrived, with its own responder.
+constexpr std::uint64_t kNotParked = 0;
+
+// A call of the program's handler, run on a worker or here. Dropped
+// unanswered on its way through a worker (unrun, or its page gone), it has
+// the main thread forget its parked responder.
 class CallDispatcher::WorkerCall {
  public:
   WorkerCall(CallDispatcher& owner, std::uint64_t ticket, Invoke invoke)
@@ -58,7 +61,8 @@ class CallDispatcher::WorkerCall {
   WorkerCall& operator=(const WorkerCall&) = delete;
   WorkerCall& operator=(WorkerCall&&) = delete;
   ~WorkerCall() {
-    if (owner_ == nullptr || owner_->threads_ == nullptr || !invoke_.responder.pending()) return;
+    // Run here with its own responder: nothing parked to forget.
+    if (owner_ == nullptr || ticket_ == kNotParked || !invoke_.responder.pending()) return;
     auto* owner = owner_;
     const auto ticket = ticket_;
     static_cast<void>(owner->threads_->to_main([owner, ticket] { owner->settle(ticket, {}); }));
@@ -125,7 +129,7 @@ void CallDispatcher::handle(IncomingCall call, Responder responder) {
 
 void CallDispatcher::run_handler(Invoke invoke, bool alone) {
   if (threads_ == nullptr || alone) {
-    WorkerCall here(*this, 0, std::move(invoke));
+    WorkerCall here(*this, kNotParked, std::move(invoke));
     here();
     return;
   }

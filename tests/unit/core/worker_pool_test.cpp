@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -13,31 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/thread_waits.hpp"
+
 namespace talmire::shell {
 namespace {
 
-using namespace std::chrono_literals;
-
-// A gate the test opens; waits are bounded so that a fault fails, not hangs.
-class Gate {
- public:
-  void open() {
-    {
-      const std::scoped_lock lock(mutex_);
-      open_ = true;
-    }
-    changed_.notify_all();
-  }
-  bool wait() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 60s, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-};
+using test_support::Gate;
+using test_support::spin_until;
 
 // Counts how many of its copies were destroyed without running.
 struct Tracked {
@@ -74,10 +55,7 @@ TEST(WorkerPool, EveryTaskRunsOnAWorkerOfItsOwn) {
     };
     ASSERT_TRUE(pool.submit(task));
   }
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (ran.load() < 500 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  EXPECT_TRUE(spin_until([&] { return ran.load() == 500; }));
   pool.close();
   EXPECT_EQ(ran.load(), 500);
   const std::scoped_lock lock(mutex);
@@ -129,10 +107,7 @@ TEST(WorkerPool, CloseDropsWhatWaitsAndWaitsForWhatRuns) {
   }
   std::thread closer([&] { pool.close(); });
   // The waiting tasks go at once, while the running one still runs.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (dropped.load() < 4 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  EXPECT_TRUE(spin_until([&] { return dropped.load() == 4; }));
   EXPECT_EQ(dropped.load(), 4);
   EXPECT_FALSE(running_finished.load());
   release.open();

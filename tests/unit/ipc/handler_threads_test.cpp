@@ -18,12 +18,14 @@
 #include "ipc/dispatch_fixture.hpp"
 #include "shell/core/worker_pool.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
+#include "support/thread_waits.hpp"
 
 namespace talmire::shell::ipc {
 namespace {
 
 using namespace testing;
-using namespace std::chrono_literals;
+using test_support::Gate;
+using test_support::spin_until;
 
 // Real workers; the "main loop" is a queue the test thread drains.
 class TestThreads final : public HandlerThreads {
@@ -51,7 +53,7 @@ class TestThreads final : public HandlerThreads {
 
   // Runs posted tasks here until `done()` holds; false after a minute.
   bool drain_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWait;
     while (!done()) {
       UniqueFunction<void()> task;
       {
@@ -73,26 +75,6 @@ class TestThreads final : public HandlerThreads {
   std::deque<UniqueFunction<void()>> posted_;
   std::size_t posts_ = 0;
   WorkerPool pool_;  // last: its workers stop before the queue goes
-};
-
-class Gate {
- public:
-  void open() {
-    {
-      const std::scoped_lock lock(mutex_);
-      open_ = true;
-    }
-    changed_.notify_all();
-  }
-  bool wait() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 60s, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
 };
 
 // Where a responder was answered and where it was let go.
@@ -146,12 +128,7 @@ class WorkerDispatch : public ::testing::Test {
       };
       if (!threads_.pool().submit(blocker)) return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (busy_.load() < 2) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::yield();
-    }
-    return true;
+    return spin_until([this] { return busy_.load() == 2; });
   }
 
   const std::thread::id main_ = std::this_thread::get_id();
@@ -222,10 +199,7 @@ TEST_F(WorkerDispatch, NoProgramCallStartsOnceTheExitIsAnswered) {
   // let go once the waiting calls have been dropped (each posts its
   // forgetting here).
   std::thread releaser([&] {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (threads_.posts() < 3 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+    static_cast<void>(spin_until([&] { return threads_.posts() >= 3; }));
     release.open();
   });
   Observed exit_reply;
