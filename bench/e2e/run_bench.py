@@ -43,6 +43,11 @@ import time
 import urllib.parse
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tests" / "e2e"))
+# The end-to-end tests' own: whether a process group lives, and what holds a
+# port ("pid N (command line)"), None when it can be bound.
+from harness import group_alive, port_holder  # noqa: E402
+
 HERE = Path(__file__).resolve().parent
 DEADLINE = 600  # seconds for the whole-pack phases on a loaded machine
 START_DEADLINE = 120  # seconds for a web engine to start on a loaded machine
@@ -201,34 +206,6 @@ class Procs:
     def stop_all(self):
         for p in reversed(self.procs):
             self.stop(p)
-
-
-def group_alive(pgid):
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except (ProcessLookupError, PermissionError):
-        return False
-
-
-def port_holder(port):
-    """None when `port` can be bound on loopback; else what holds it, as far
-    as this user can see."""
-    with socket.socket() as s:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            s.bind(("127.0.0.1", port))
-            return None
-        except OSError:
-            pass
-    try:
-        sys.path.insert(0, str(HERE.parent.parent / "tests" / "e2e"))
-        import harness  # the end-to-end tests' finder of a port's holder
-        return harness.port_holder(port) or "a process"
-    except Exception:  # noqa: BLE001 - naming the holder is a courtesy
-        return "a process"
-    finally:
-        sys.path.pop(0)
 
 
 def start_display(procs):

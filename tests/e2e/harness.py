@@ -59,7 +59,7 @@ def wait_until(condition, what, timeout=STEP_DEADLINE, interval=0.1):
 
 def _kill_group(proc, grace=10):
     """Ends a process started in a session of its own, and its children."""
-    if proc is None or proc.poll() is not None and not _group_alive(proc.pid):
+    if proc is None or proc.poll() is not None and not group_alive(proc.pid):
         return
     for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, grace)):
         try:
@@ -70,11 +70,11 @@ def _kill_group(proc, grace=10):
             proc.wait(timeout=wait)
         except subprocess.TimeoutExpired:
             continue
-        if not _group_alive(proc.pid):
+        if not group_alive(proc.pid):
             return
 
 
-def _group_alive(pgid):
+def group_alive(pgid):
     try:
         os.killpg(pgid, 0)
         return True
