@@ -4,6 +4,7 @@
 // its ratios to both at the end of the run.
 
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -142,6 +143,39 @@ void BM_StoreIntoReplyFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreIntoReplyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 #endif
+
+// What first touches of fresh memory cost: the pack's size of new
+// anonymous pages written one page fault at a time (as a web engine's
+// fresh buffers are), the same bytes written again, and the same new pages
+// populated by the kernel in one call before they are written.
+void touch_fresh(benchmark::State& state, int extra_flags) {
+  const std::size_t size = pack().unpacked;
+  for (auto _ : state) {
+    void* pages =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | extra_flags, -1, 0);
+    if (pages == MAP_FAILED) {
+      state.SkipWithError("mmap failed");
+      return;
+    }
+    std::memset(pages, 1, size);
+    benchmark::ClobberMemory();
+    munmap(pages, size);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+void BM_FreshPagesWrite(benchmark::State& state) { touch_fresh(state, 0); }
+void BM_PopulatedPagesWrite(benchmark::State& state) { touch_fresh(state, MAP_POPULATE); }
+void BM_SamePagesWriteAgain(benchmark::State& state) {
+  std::vector<std::byte> pages(pack().unpacked);
+  for (auto _ : state) {
+    std::memset(pages.data(), 1, pages.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.size()));
+}
+BENCHMARK(BM_FreshPagesWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PopulatedPagesWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SamePagesWriteAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ZlibInflateAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

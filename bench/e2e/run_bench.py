@@ -245,6 +245,83 @@ def rss_parts(pid):
     return parts
 
 
+def descendants(pid):
+    """`pid` and every process below it (the engine's processes run under
+    its sandbox helper)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [pid]
+    while todo:
+        q = todo.pop()
+        out.append(q)
+        todo += children.get(q, [])
+    return out
+
+
+def thread_group(proc_name, root, pid, tid, name):
+    """Which part of the client a thread's CPU time counts to."""
+    if pid == root:
+        if tid == pid:
+            return "ui main thread"
+        return {"talmire-calls": "ui command workers", "talmire-arena": "ui arena maker"}.get(name, "ui other threads")
+    if proc_name.startswith("WebKitWebProces"):
+        if tid == pid:
+            return "web main thread"
+        if "Compositor" in name:
+            return "web compositor"
+        if name.startswith("Skia"):
+            return "web painting"
+        return "web other threads"
+    if proc_name.startswith("WebKitNetworkPr"):
+        return "network process"
+    return "other processes"
+
+
+def cpu_by_group(root):
+    """CPU ms of the client's process tree so far, by thread_group: the
+    scheduler's run time (ns) where the kernel keeps it, else clock ticks."""
+    tick = 1000 / os.sysconf("SC_CLK_TCK")
+    groups = {}
+    for pid in descendants(root):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                proc_name = f.read().strip()
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            base = f"/proc/{pid}/task/{tid}"
+            try:
+                with open(base + "/comm") as f:
+                    name = f.read().strip()
+                try:
+                    with open(base + "/schedstat") as f:
+                        ms = int(f.read().split()[0]) / 1e6
+                except OSError:
+                    with open(base + "/stat") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    ms = (int(fields[11]) + int(fields[12])) * tick
+            except (OSError, ValueError, IndexError):
+                continue  # the thread ended meanwhile
+            key = thread_group(proc_name, root, pid, int(tid), name)
+            groups[key] = groups.get(key, 0.0) + ms
+    return groups
+
+
+def cpu_between(before, after):
+    """CPU ms per group spent between two cpu_by_group samples (threads that
+    ended meanwhile are lost to it)."""
+    return {k: max(0.0, after.get(k, 0.0) - before.get(k, 0.0)) for k in set(before) | set(after)}
+
+
 def smaps_by_kind(pid):
     """Resident KiB of `pid` by what is mapped: the executable (with the
     compiled-in pack), other files (libraries, fonts, the engine's data),
@@ -495,9 +572,10 @@ class Bench:
                                  env=self.env(self.new_home(), **({"TALMIRE_BRIDGE_TRACE": "1"} if traced else {})),
                                  stdout=subprocess.DEVNULL, stderr=err)
         try:
-            mem, marks = {}, {}
+            mem, marks, cpu = {}, {}, {}
             for step in ["ready"] + [f"pass-{i}" for i in range(1, 6)]:
                 arrived = self.rec.wait_for("sync:" + step, after=t0, proc=p)[1]
+                cpu[step] = cpu_by_group(p.pid)
                 mem[step] = rss_parts(p.pid)
                 if step in ("ready", "pass-1", "pass-5"):
                     mem[step]["smaps"] = smaps_by_kind(p.pid)
@@ -513,7 +591,10 @@ class Bench:
         # arrival at `pass-1`.
         window = (marks["ready"][1] * 1000, marks["pass-1"][0] * 1000)
         trace = parse_trace(stderr_path.read_text(errors="replace"))
-        return {"report": report, "mem": mem, "window": window, "trace": trace}
+        # CPU of each read: from the sample before it to the one after.
+        steps = ["ready"] + [f"pass-{i}" for i in range(1, 6)]
+        passes = [cpu_between(cpu[a], cpu[b]) for a, b in zip(steps, steps[1:])]
+        return {"report": report, "mem": mem, "window": window, "trace": trace, "cpu": passes}
 
     def peer_run(self, files):
         """The bare web view: first reads from nginx without cache and (to
@@ -717,6 +798,7 @@ class Printer:
         self.calls()
         self.throughput()
         self.memory()
+        self.cpu()
         self.trace()
         self.peer()
         self.start_up()
@@ -791,6 +873,23 @@ class Printer:
                      for s in steps]
             if max(cells) >= 0.5 or n.startswith("memory file"):
                 print(f"{n[:39]:<40}" + "".join(f"{c:>13.1f}" for c in cells))
+
+    def cpu(self):
+        """CPU time of the client's processes in the first read and in the
+        read that was the best of 3, by process and thread."""
+        def best_pass(r):
+            ms = r["report"]["pass_ms"]
+            return min(range(2, 5), key=lambda i: ms[i])
+
+        groups = sorted({g for b in ("now", "base") for r in self.runs[b] for p in r["cpu"] for g in p})
+        reads = (("first read", lambda r: r["cpu"][0], lambda r: r["report"]["first_read"]["ms"]),
+                 ("best of 3", lambda r: r["cpu"][best_pass(r)], lambda r: r["report"]["bridge_8"]["ms"]))
+        for label, pick, wall in reads:
+            self.header(f"CPU time during the {label}, by process and thread (ms of CPU)")
+            for g in groups:
+                self.row(g, lambda r, g=g: pick(r).get(g, 0.0))
+            self.row("all", lambda r: sum(pick(r).values()))
+            self.row("all / the read's wall time (cores busy)", lambda r: sum(pick(r).values()) / wall(r), "{:.2f}")
 
     def trace(self):
         print()

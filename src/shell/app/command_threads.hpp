@@ -18,7 +18,8 @@ class CommandThreads final : public ipc::HandlerThreads {
  public:
   // One worker per core, at most four.
   explicit CommandThreads(Platform& platform)
-      : platform_(&platform), pool_(WorkerPool::default_threads(4), kCommandQueueLimit) {}
+      : platform_(&platform),
+        pool_(WorkerPool::default_threads(4), kCommandQueueLimit, "talmire-calls") {}
 
   bool run(UniqueFunction<void()>& work) override { return pool_.submit(work); }
   bool to_main(UniqueFunction<void()> task) override {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "shell/core/fatal_report.hpp"
+#include "shell/core/thread_name.hpp"
 
 namespace talmire::shell::context {
 namespace {
@@ -34,17 +35,9 @@ class ThreadAttributes {
   int status_;
 };
 
-void name_current_thread(const std::string& name) {
-#if defined(__APPLE__)
-  pthread_setname_np(name.c_str());
-#else
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-#endif
-}
-
 void* context_thread_main(void* arg) {
   auto& state = *static_cast<ThreadState*>(arg);
-  name_current_thread(state.name);
+  name_this_thread(state.name.c_str());
   try {
     auto created = state.factory();
     if (created) {

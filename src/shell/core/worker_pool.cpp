@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "shell/core/thread_name.hpp"
+
 namespace talmire::shell {
 
 std::size_t WorkerPool::default_threads(std::size_t max_threads) noexcept {
@@ -15,10 +17,14 @@ std::size_t WorkerPool::default_threads(std::size_t max_threads) noexcept {
   return std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(max_threads, 1));
 }
 
-WorkerPool::WorkerPool(std::size_t threads, std::size_t queue_limit) : queue_limit_(queue_limit) {
+WorkerPool::WorkerPool(std::size_t threads, std::size_t queue_limit, const char* name)
+    : queue_limit_(queue_limit) {
   for (std::size_t i = 0; i < threads; ++i) {
     try {
-      threads_.start([this] { work(); });
+      threads_.start([this, name] {
+        name_this_thread(name);
+        work();
+      });
       ++started_;
     } catch (const std::system_error& error) {
       std::fprintf(stderr, "talmire: worker thread not started: %s\n", error.what());

@@ -18,9 +18,10 @@ class WorkerPool {
   // One thread per core, at most `max_threads` and at least one.
   static std::size_t default_threads(std::size_t max_threads = 4) noexcept;
 
-  // Starts `threads` workers (none when 0: every submit() is refused). A
-  // thread that cannot be started leaves the pool with fewer.
-  WorkerPool(std::size_t threads, std::size_t queue_limit);
+  // Starts `threads` workers (none when 0: every submit() is refused),
+  // each named `name` (a literal: it must outlive the pool). A thread that
+  // cannot be started leaves the pool with fewer.
+  WorkerPool(std::size_t threads, std::size_t queue_limit, const char* name = "talmire-worker");
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   WorkerPool(WorkerPool&&) = delete;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -141,6 +144,24 @@ TEST(WorkerPool, ThreadsFollowTheCoresWithinBounds) {
   WorkerPool none(0, 10);
   UniqueFunction<void()> task = [] {};
   EXPECT_FALSE(none.submit(task));
+}
+
+// The thread list names what each thread is for; a name longer than the
+// system keeps is cut, not refused.
+TEST(WorkerPool, WorkersCarryThePoolsName) {
+  for (const char* name : {"talmire-calls", "talmire-a-much-longer-name"}) {
+    WorkerPool pool(1, 10, name);
+    std::array<char, 64> seen{};
+    Gate done;
+    UniqueFunction<void()> task = [&] {
+      static_cast<void>(pthread_getname_np(pthread_self(), seen.data(), seen.size()));
+      done.open();
+    };
+    ASSERT_TRUE(pool.submit(task));
+    ASSERT_TRUE(done.wait());
+    pool.close();
+    EXPECT_EQ(std::string(seen.data()), std::string(name).substr(0, 15));
+  }
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ class LoopTasks {
 
   // From any thread: runs `task` on the thread of the default main context,
   // in the order posted, never inside this call. False once closed.
+  // Tasks posted before the loop gets to them run from one source.
   bool post(UniqueFunction<void()> task);
-  // Takes no more tasks; tasks not run yet are dropped unrun.
+  // Takes no more tasks; tasks not run yet are dropped unrun, here.
   void close() noexcept;
 
   struct State;  // shared with tasks still waiting in the loop

@@ -17,7 +17,7 @@ struct PageBridge::Shared {
   explicit Shared(CallSink s) : sink(std::move(s)) {}
   CallSink sink;  // empty once the bridge is gone
   // Makes the pages' arenas ahead of their first raw reply.
-  WorkerPool arena_maker{1, 4};
+  WorkerPool arena_maker{1, 4, "talmire-arena"};
 };
 
 namespace {
