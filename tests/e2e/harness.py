@@ -199,6 +199,7 @@ class Session:
         self.log_path = self.tmp / "requests.jsonl"
         self.display = None
         self._procs = []  # (name, Popen) in start order
+        self._bus = None  # the clients' session bus, once started
         self._clients = []
         self.home = None
 
@@ -312,6 +313,15 @@ class Session:
             raise RuntimeError("dbus-daemon did not report an address: " + self.output("dbus"))
         return address
 
+    def session_bus(self):
+        """The session bus the clients get, started on first use and ended
+        on close. Without one, GLib would autolaunch a bus for the display,
+        in a session of its own that outlives every process group ended
+        here."""
+        if self._bus is None:
+            self._bus = self.start_session_bus()
+        return self._bus
+
     def spawn(self, name, argv):
         """Starts a helper program on the display; it is ended on close.
         Its output goes to output(name)."""
@@ -348,6 +358,7 @@ class Session:
             "XDG_STATE_HOME": str(home / "state"),
             "XDG_RUNTIME_DIR": str(home / "runtime"),
             "NO_AT_BRIDGE": "1",
+            "DBUS_SESSION_BUS_ADDRESS": self.session_bus(),
         })
         return env
 
