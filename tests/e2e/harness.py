@@ -3,9 +3,9 @@
 Starts Xvfb on a free display (optionally openbox, which enforces size hints
 and gives keyboard focus), the stand-in game server on the dev port with a
 request log, and the client with fresh XDG_*_HOME folders and a session bus
-of the harness's own. Waits are polls
-with generous deadlines (a loaded 2-core machine is slow to start a web
-engine); every process started here is ended on close, even after a failure.
+of the harness's own. Waits are polls with generous deadlines (a loaded
+2-core machine is slow to start a web engine); every process started here
+is ended on close, even after a failure.
 
 Environment (set by ctest, see CMakeLists.txt):
   TALMIRE_BUILD_DIR     folder holding talmire-client
