@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "object_leaks.hpp"
@@ -23,6 +21,7 @@
 #include "shell/platform/gtk/web_extension/shared_view.hpp"
 #include "shell/platform/gtk/wire/calls_message.hpp"
 #include "shell/platform/gtk/wire/replies_message.hpp"
+#include "support/thread_waits.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -424,11 +423,7 @@ TEST_F(CallMessages, TheArenaIsMadeAheadOfTheFirstRawReply) {
             CallsOutcome::handled);
   ASSERT_TRUE(sent.has_value());
   EXPECT_FALSE(made_before_sent);  // the answer did not wait for it
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!channel.arena() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  ASSERT_TRUE(channel.arena());
+  ASSERT_TRUE(test_support::spin_until([&] { return static_cast<bool>(channel.arena()); }));
   EXPECT_EQ(channel.arena()->free_bytes(), channel.arena()->capacity());
   // The maker runs at the lowest priority.
   std::atomic<int> nice{0};
@@ -438,7 +433,7 @@ TEST_F(CallMessages, TheArenaIsMadeAheadOfTheFirstRawReply) {
     asked = true;
   };
   ASSERT_TRUE(maker.submit(probe));
-  while (!asked && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(test_support::spin_until([&] { return asked.load(); }));
   maker.close();
   EXPECT_EQ(nice.load(), kArenaMakerNice);
 }

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "support/thread_waits.hpp"
+
 namespace talmire::test_support {
 namespace {
 
@@ -45,7 +47,7 @@ void FakePlatform::script_when(std::function<bool()> ready,
     }
   };
   script.push_back(Waiting{this, std::move(ready), std::move(step),
-                           std::chrono::steady_clock::now() + std::chrono::minutes(1)});
+                           std::chrono::steady_clock::now() + kThreadWait});
 }
 
 int FakePlatform::run(shell::PlatformHost& host) {
