@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/counted_task.hpp"
 #include "support/thread_waits.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
+using test_support::CountedTask;
 using test_support::kThreadWait;
 
 // Runs the default main context (this thread's loop) until `done()` holds,
@@ -38,27 +40,6 @@ guint probe_source_id() {
   g_source_unref(probe);
   return id;
 }
-
-// Counts runs and drops of its copies.
-struct Counted {
-  std::atomic<int>* ran;
-  std::atomic<int>* dropped;
-  bool done = false;
-  Counted(std::atomic<int>* r, std::atomic<int>* d) : ran(r), dropped(d) {}
-  Counted(Counted&& other) noexcept : ran(other.ran), dropped(other.dropped), done(other.done) {
-    other.done = true;
-  }
-  Counted(const Counted&) = delete;
-  Counted& operator=(const Counted&) = delete;
-  Counted& operator=(Counted&&) = delete;
-  ~Counted() {
-    if (!done) ++*dropped;
-  }
-  void operator()() {
-    done = true;
-    ++*ran;
-  }
-};
 
 TEST(LoopTasks, TasksFromManyThreadsRunOnTheLoopInTheirOrderNeverInsidePost) {
   LoopTasks tasks;
@@ -122,11 +103,11 @@ TEST(LoopTasks, ClosingDropsWhatWaitsUnrunAndRefusesMore) {
   std::atomic<int> dropped{0};
   {
     LoopTasks tasks;
-    ASSERT_TRUE(tasks.post(Counted(&ran, &dropped)));
-    ASSERT_TRUE(tasks.post(Counted(&ran, &dropped)));
+    ASSERT_TRUE(tasks.post(CountedTask(&ran, &dropped)));
+    ASSERT_TRUE(tasks.post(CountedTask(&ran, &dropped)));
     tasks.close();
     EXPECT_EQ(dropped.load(), 2);  // at close, not when the loop next runs
-    EXPECT_FALSE(tasks.post(Counted(&ran, &dropped)));
+    EXPECT_FALSE(tasks.post(CountedTask(&ran, &dropped)));
     EXPECT_EQ(dropped.load(), 3);
   }
   // The drain source left behind runs nothing.
@@ -136,7 +117,7 @@ TEST(LoopTasks, ClosingDropsWhatWaitsUnrunAndRefusesMore) {
   // Closed by a task: the tasks after it in the same drain do not run.
   LoopTasks tasks;
   ASSERT_TRUE(tasks.post([&] { tasks.close(); }));
-  ASSERT_TRUE(tasks.post(Counted(&ran, &dropped)));
+  ASSERT_TRUE(tasks.post(CountedTask(&ran, &dropped)));
   const int dropped_before = dropped.load();
   EXPECT_TRUE(loop_until([&] { return dropped.load() == dropped_before + 1; }));
   EXPECT_EQ(ran.load(), 0);

@@ -15,34 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/counted_task.hpp"
 #include "support/thread_waits.hpp"
 
 namespace talmire::shell {
 namespace {
 
+using test_support::CountedTask;
 using test_support::Gate;
 using test_support::spin_until;
-
-// Counts how many of its copies were destroyed without running.
-struct Tracked {
-  std::atomic<int>* ran;
-  std::atomic<int>* dropped;
-  bool done = false;
-  Tracked(std::atomic<int>* r, std::atomic<int>* d) : ran(r), dropped(d) {}
-  Tracked(Tracked&& other) noexcept : ran(other.ran), dropped(other.dropped), done(other.done) {
-    other.done = true;
-  }
-  Tracked(const Tracked&) = delete;
-  Tracked& operator=(const Tracked&) = delete;
-  Tracked& operator=(Tracked&&) = delete;
-  ~Tracked() {
-    if (!done) ++*dropped;
-  }
-  void operator()() {
-    done = true;
-    ++*ran;
-  }
-};
 
 TEST(WorkerPool, EveryTaskRunsOnAWorkerOfItsOwn) {
   WorkerPool pool(2, 1000);
@@ -79,10 +60,10 @@ TEST(WorkerPool, TheQueueIsBoundedAndARefusedTaskIsLeftToTheCaller) {
   std::atomic<int> ran{0};
   std::atomic<int> dropped{0};
   for (int i = 0; i < 3; ++i) {
-    UniqueFunction<void()> task = Tracked(&ran, &dropped);
+    UniqueFunction<void()> task = CountedTask(&ran, &dropped);
     EXPECT_TRUE(pool.submit(task));
   }
-  UniqueFunction<void()> refused = Tracked(&ran, &dropped);
+  UniqueFunction<void()> refused = CountedTask(&ran, &dropped);
   EXPECT_FALSE(pool.submit(refused));
   ASSERT_TRUE(static_cast<bool>(refused));  // untouched: the caller can run it
   refused();
@@ -105,7 +86,7 @@ TEST(WorkerPool, CloseDropsWhatWaitsAndWaitsForWhatRuns) {
   ASSERT_TRUE(pool.submit(running));
   ASSERT_TRUE(started.wait());
   for (int i = 0; i < 4; ++i) {
-    UniqueFunction<void()> task = Tracked(&ran, &dropped);
+    UniqueFunction<void()> task = CountedTask(&ran, &dropped);
     ASSERT_TRUE(pool.submit(task));
   }
   std::thread closer([&] { pool.close(); });
@@ -118,7 +99,7 @@ TEST(WorkerPool, CloseDropsWhatWaitsAndWaitsForWhatRuns) {
   // close() returned only after the running task had finished.
   EXPECT_TRUE(running_finished.load());
   EXPECT_EQ(ran.load(), 0);
-  UniqueFunction<void()> late = Tracked(&ran, &dropped);
+  UniqueFunction<void()> late = CountedTask(&ran, &dropped);
   EXPECT_FALSE(pool.submit(late));
 }
 
