@@ -50,7 +50,7 @@ gboolean drain(gpointer data) noexcept {
     }
     UniqueFunction<void()> task = std::move(batch.front());
     batch.pop_front();
-    run_guarded(task);
+    if (task) run_guarded(task);
   }
   return G_SOURCE_REMOVE;
 }

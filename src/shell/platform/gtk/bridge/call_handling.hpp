@@ -42,8 +42,9 @@ enum class CallsOutcome {
 // done, unless the page went meanwhile (the channel was renewed or reset):
 // then nothing is sent. With `arena_maker`, the first message of a page
 // has it make the page's arena ahead of need, once the answers made within
-// this call have left, on a thread lowered to kArenaMakerNice. A message that breaks the protocol
-// reaches neither `sink` nor `send`, and the channel is left as it was.
+// this call have left, on a thread lowered to kArenaMakerNice. A message
+// that breaks the protocol reaches neither `sink` nor `send`, and the
+// channel is left as it was.
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
                                   WorkerPool* arena_maker = nullptr);

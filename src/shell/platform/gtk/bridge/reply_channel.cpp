@@ -77,10 +77,14 @@ void ReplyChannel::on_calls(const wire::CallsHeader& header) {
   drop_retiring_once_empty();
 }
 
-void ReplyChannel::renew() {
+void ReplyChannel::next_page() {
   page_->end();
   page_ = std::make_shared<PageLifetime>();
   outstanding_ = std::make_shared<std::size_t>(0);
+}
+
+void ReplyChannel::renew() {
+  next_page();
   source_->close();
   if (auto live = source_->made()) retiring_ = std::move(live);
   source_ = std::make_shared<ArenaSource>(arena_size_);
@@ -88,9 +92,7 @@ void ReplyChannel::renew() {
 }
 
 void ReplyChannel::reset() {
-  page_->end();
-  page_ = std::make_shared<PageLifetime>();
-  outstanding_ = std::make_shared<std::size_t>(0);
+  next_page();
   source_->close();
   source_ = std::make_shared<ArenaSource>(arena_size_);
   retiring_.reset();

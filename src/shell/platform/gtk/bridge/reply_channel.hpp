@@ -50,9 +50,9 @@ class FileBudget {
 };
 
 // The arena of one page, made once the page uses the bridge (a page that
-// never calls costs none), ahead of its first raw reply when prepare() runs
-// first. Answers are made on worker threads: every member may be called
-// from any thread.
+// never calls costs none), by whichever thread asks first: the arena's
+// maker ahead of the first raw reply, or that reply. Answers are made on
+// worker threads: every member may be called from any thread.
 class ArenaSource {
  public:
   explicit ArenaSource(std::size_t size) : size_(size) {}
@@ -118,6 +118,9 @@ class ReplyChannel {
   [[nodiscard]] const std::shared_ptr<PageLifetime>& page() const noexcept { return page_; }
 
  private:
+  // The page that called goes: its answers are not sent, and the next
+  // calls count afresh.
+  void next_page();
   void drop_retiring_once_empty();
 
   std::size_t arena_size_;

@@ -104,7 +104,8 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
                                  channel.file_bytes_back};
   GVariant* params = wire::encode_calls(header, calls);
   auto in_flight = std::make_unique<InFlight>(
-      InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids), trace::now_ms()});
+      InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids),
+               trace::enabled() ? trace::now_ms() : 0.0});
   channel.releases.clear();
   channel.unmappable_arena_id = 0;
   channel.file_bytes_back = 0;

@@ -39,12 +39,13 @@ GObjectPtr<JSCValue> parse_json(JSCContext* context, std::span<const std::byte> 
 // An ArrayBuffer allocated by the engine, holding a copy of `bytes`; null
 // when the engine cannot allocate it.
 GObjectPtr<JSCValue> array_buffer_of(JSCContext* context, std::span<const std::byte> bytes) {
-  // The engine's own allocation (it zero-fills); apart from the copy, since
-  // fresh engine memory is what a first read pays for most.
-  const double start = trace::enabled() ? trace::now_ms() : 0.0;
-  const GObjectPtr<JSCValue> view(
-      jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
-  if (trace::enabled()) trace::line("web", "engine_alloc", start, trace::now_ms() - start);
+  GObjectPtr<JSCValue> view;
+  {
+    // The engine's own allocation (it zero-fills); apart from the copy,
+    // since fresh engine memory is what a first read pays for most.
+    const trace::Span span("web", "engine_alloc");
+    view.reset(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
+  }
   if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
   if (!view || !jsc_value_is_typed_array(view.get()) ||
       jsc_value_typed_array_get_size(view.get()) != bytes.size()) {
