@@ -31,7 +31,6 @@ import http.server
 import json
 import os
 import shutil
-import signal
 import socket
 import ssl
 import statistics
@@ -46,7 +45,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tests" / "e2e"))
 # The end-to-end tests' own: whether a process group lives, and what holds a
 # port ("pid N (command line)"), None when it can be bound.
-from harness import group_alive, port_holder  # noqa: E402
+from harness import group_alive, kill_group, port_holder  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 DEADLINE = 600  # seconds for the whole-pack phases on a loaded machine
@@ -186,18 +185,7 @@ class Procs:
     def stop(self, p, timeout=10):
         """Ends the process and its group (a web engine's helpers), SIGKILL
         after `timeout` seconds."""
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(p.pid, sig)
-            except ProcessLookupError:
-                break
-            try:
-                p.wait(timeout)
-            except subprocess.TimeoutExpired:
-                continue
-            if not group_alive(p.pid):
-                break
-        p.poll()
+        kill_group(p, timeout)
         # Forgotten once ended, so that no later stop signals a group whose
         # id the system has given to someone else's process since.
         if p in self.procs and not group_alive(p.pid):

@@ -58,7 +58,7 @@ def wait_until(condition, what, timeout=STEP_DEADLINE, interval=0.1):
         time.sleep(interval)
 
 
-def _kill_group(proc, grace=10):
+def kill_group(proc, grace=10):
     """Ends a process started in a session of its own, and its children."""
     if proc is None or proc.poll() is not None and not group_alive(proc.pid):
         return
@@ -178,7 +178,7 @@ class Client:
         return Path(self._stderr).read_text(errors="replace")
 
     def kill(self):
-        _kill_group(self.proc)
+        kill_group(self.proc)
 
 
 class Session:
@@ -296,7 +296,7 @@ class Session:
         proc, self._server = self._server, None
         if proc is None:
             return
-        _kill_group(proc)
+        kill_group(proc)
         self._procs.remove(("server", proc))
         wait_until(lambda: port_free(DEV_PORT), f"port {DEV_PORT} to be free")
 
@@ -520,7 +520,7 @@ class Session:
         for client in self._clients:
             client.kill()
         for _, proc in reversed(self._procs):
-            _kill_group(proc)
+            kill_group(proc)
         keep = os.environ.get("TALMIRE_E2E_KEEP")
         if keep:
             print(f"kept {self.tmp}", file=sys.stderr)
