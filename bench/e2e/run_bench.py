@@ -134,6 +134,8 @@ def make_handler(rec):
             if url.path == "/play/":
                 rec.record("play", url.query)
                 self.reply(200, rec.page, "text/html; charset=utf-8")
+            elif url.path == "/play/__common.js":
+                self.reply(200, (HERE / "bench_common.js").read_bytes(), "text/javascript")
             elif url.path == "/play/__config":
                 self.reply(200, json.dumps(rec.config).encode(), "application/json")
             elif url.path == "/play/__sync":
