@@ -45,7 +45,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tests" / "e2e"))
 # The end-to-end tests' own: whether a process group lives, and what holds a
 # port ("pid N (command line)"), None when it can be bound.
-from harness import group_alive, kill_group, port_holder  # noqa: E402
+from harness import TRACE_PREFIX, group_alive, kill_group, parse_trace, port_holder  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 DEADLINE = 600  # seconds for the whole-pack phases on a loaded machine
@@ -53,7 +53,6 @@ START_DEADLINE = 120  # seconds for a web engine to start on a loaded machine
 START_QUERY = "client=desktop&client_version=0.3.0&model_pack=1"
 MIB = 1024  # /proc figures are in KiB
 ARENA_MIB = 64
-TRACE_PREFIX = "talmire-trace"
 
 
 class Recorder:
@@ -679,21 +678,6 @@ class Bench:
 
 
 # -- trace ------------------------------------------------------------------
-
-def parse_trace(text):
-    """[(side, event, start_ms, duration_ms)] from the lines
-    `talmire-trace SIDE EVENT START_MS DURATION_MS`; other lines are skipped."""
-    out = []
-    for line in text.splitlines():
-        fields = line.split()
-        if len(fields) != 5 or fields[0] != TRACE_PREFIX:
-            continue
-        try:
-            out.append((fields[1], fields[2], float(fields[3]), float(fields[4])))
-        except ValueError:
-            continue
-    return out
-
 
 def trace_in_window(trace, window):
     """Per (side, event): [count, total ms, max ms] of the parts of events

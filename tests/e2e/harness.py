@@ -119,6 +119,25 @@ def _fd_targets(proc):
     return targets
 
 
+# The client's timing lines (TALMIRE_BRIDGE_TRACE=1) on its standard error.
+TRACE_PREFIX = "talmire-trace"
+
+
+def parse_trace(text):
+    """[(side, event, start_ms, duration_ms)] from the lines
+    `talmire-trace SIDE EVENT START_MS DURATION_MS`; other lines are skipped."""
+    out = []
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) != 5 or fields[0] != TRACE_PREFIX:
+            continue
+        try:
+            out.append((fields[1], fields[2], float(fields[3]), float(fields[4])))
+        except ValueError:
+            continue
+    return out
+
+
 def port_holder(port):
     """None when nothing listens on `port` and it can be bound; otherwise
     what holds it: "pid N (command line)" when that can be found."""

@@ -13,16 +13,6 @@ import harness  # noqa: E402
 PAGE = Path(__file__).resolve().parent / "pages" / "command_pool" / "play.html"
 
 
-def trace_lines(text):
-    """(event, start ms, duration ms) of the UI process's timing lines."""
-    out = []
-    for line in text.splitlines():
-        fields = line.split()
-        if len(fields) == 5 and fields[0] == "talmire-trace" and fields[1] == "ui":
-            out.append((fields[2], float(fields[3]), float(fields[4])))
-    return out
-
-
 class CommandPool(unittest.TestCase):
     def test_a_navigation_and_the_exit_in_the_middle_of_hundreds_of_calls(self):
         with harness.Session(window_manager=False, play_page=PAGE) as s:
@@ -46,10 +36,10 @@ class CommandPool(unittest.TestCase):
             for bad in ("worker task failed", "replies not sent", "broke the bridge protocol",
                         "web process ended", "loop task failed"):
                 self.assertNotIn(bad, err)
-            lines = trace_lines(err)
-            exits = [start for event, start, _ in lines if event == "exit_request"]
+            lines = [(event, start) for side, event, start, _ in harness.parse_trace(err) if side == "ui"]
+            exits = [start for event, start in lines if event == "exit_request"]
             self.assertEqual(len(exits), 1, "one exit request")
-            handlers = [start for event, start, _ in lines if event == "handler"]
+            handlers = [start for event, start in lines if event == "handler"]
             # The storms ran on the workers too, not only the whole read.
             self.assertGreater(len(handlers), int(second["files"]))
             late = [start for start in handlers if start > exits[0]]
