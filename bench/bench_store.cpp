@@ -19,8 +19,8 @@
 
 #include "model_pack/store.hpp"
 #ifdef TALMIRE_BENCH_SHARED_MEMORY
-#include "shell/platform/gtk/bridge/reply_arena.hpp"
-#include "shell/platform/gtk/bridge/reply_file.hpp"
+#include "shell/platform/gtk/bridge/host/reply_arena.hpp"
+#include "shell/platform/gtk/bridge/host/reply_file.hpp"
 #endif
 
 namespace {

@@ -27,10 +27,10 @@
 #include "program_table.hpp"
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
-#include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/glib_ptr.hpp"
-#include "shell/platform/gtk/wire/calls_message.hpp"
-#include "shell/platform/gtk/wire/replies_message.hpp"
+#include "shell/platform/gtk/bridge/host/call_handling.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/bridge/wire/calls_message.hpp"
+#include "shell/platform/gtk/bridge/wire/replies_message.hpp"
 
 namespace {
 

@@ -16,11 +16,11 @@
 
 #include "object_leaks.hpp"
 #include "shell/core/worker_pool.hpp"
-#include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/glib_ptr.hpp"
-#include "shell/platform/gtk/web_extension/shared_view.hpp"
-#include "shell/platform/gtk/wire/calls_message.hpp"
-#include "shell/platform/gtk/wire/replies_message.hpp"
+#include "shell/platform/gtk/bridge/host/call_handling.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/bridge/web_extension/shared_view.hpp"
+#include "shell/platform/gtk/bridge/wire/calls_message.hpp"
+#include "shell/platform/gtk/bridge/wire/replies_message.hpp"
 #include "support/thread_waits.hpp"
 
 namespace talmire::shell::gtk {

@@ -2,13 +2,13 @@
 // call leaves at once, calls made while others are on their way leave
 // together once the task ends, within the limits of one message.
 
-#include "shell/platform/gtk/web_extension/call_outbox.hpp"
+#include "shell/platform/gtk/bridge/web_extension/call_outbox.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/platform/gtk/wire/calls_message.hpp"
+#include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {

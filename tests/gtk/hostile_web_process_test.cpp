@@ -25,8 +25,8 @@
 #include "model_pack/commands.hpp"
 #include "model_pack/store.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
-#include "shell/platform/gtk/bridge/call_handling.hpp"
-#include "shell/platform/gtk/wire/calls_message.hpp"
+#include "shell/platform/gtk/bridge/host/call_handling.hpp"
+#include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/platform/gtk/web_extension/js_string.hpp"
+#include "shell/platform/gtk/bridge/web_extension/js_string.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include "object_leaks.hpp"
-#include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/platform/gtk/loop_tasks.hpp"
+#include "shell/platform/gtk/app/loop_tasks.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>

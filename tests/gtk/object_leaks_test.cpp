@@ -6,7 +6,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest-spi.h>
 
-#include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::test_support {
 namespace {

@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include "object_leaks.hpp"
 
-#include "shell/platform/gtk/glib_ptr.hpp"
-#include "shell/platform/gtk/web_extension/settle_reply.hpp"
-#include "shell/platform/gtk/wire/memory_file.hpp"
-#include "shell/platform/gtk/wire/replies_message.hpp"
-#include "shell/platform/gtk/wire/variant_bytes.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/bridge/web_extension/settle_reply.hpp"
+#include "shell/platform/gtk/bridge/wire/memory_file.hpp"
+#include "shell/platform/gtk/bridge/wire/replies_message.hpp"
+#include "shell/platform/gtk/bridge/wire/variant_bytes.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
@@ -120,7 +120,7 @@ TEST_F(Settle, NoReplyAtAllRejectsEveryCallWithAFixedReason) {
 
 TEST_F(Settle, AnArenaThatCannotBeMappedIsSaidInTheNextMessage) {
   // Not sealed: the page side refuses to map it.
-  auto file = create_memory_file("not-an-arena", 4096);
+  auto file = wire::create_memory_file("not-an-arena", 4096);
   ASSERT_TRUE(file.has_value());
   const GObjectPtr<GUnixFDList> fds(test_support::watched(g_unix_fd_list_new()));
   ASSERT_EQ(g_unix_fd_list_append(fds.get(), file->get(), nullptr), 0);

@@ -20,12 +20,12 @@
 
 #include "object_leaks.hpp"
 #include "shell/core/joined_threads.hpp"
-#include "shell/platform/gtk/bridge/reply_arena.hpp"
-#include "shell/platform/gtk/bridge/reply_channel.hpp"
-#include "shell/platform/gtk/bridge/reply_file.hpp"
-#include "shell/platform/gtk/glib_ptr.hpp"
-#include "shell/platform/gtk/web_extension/shared_view.hpp"
-#include "shell/platform/gtk/wire/memory_file.hpp"
+#include "shell/platform/gtk/bridge/host/reply_arena.hpp"
+#include "shell/platform/gtk/bridge/host/reply_channel.hpp"
+#include "shell/platform/gtk/bridge/host/reply_file.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/bridge/web_extension/shared_view.hpp"
+#include "shell/platform/gtk/bridge/wire/memory_file.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(ReplyFile, IsSealedAgainstWritingShrinkingAndGrowingBeforeItLeaves) {
 }
 
 TEST_F(ReplyFile, TheWebProcessRefusesAFileThatIsNotSealedOrNotTheAnnouncedSize) {
-  auto unsealed = create_memory_file("test-unsealed", kSize);
+  auto unsealed = wire::create_memory_file("test-unsealed", kSize);
   ASSERT_TRUE(unsealed.has_value());
   EXPECT_FALSE(extension::SharedView::map_reply_file(list_of(unsealed->get()).get(), 0, kSize));
 
@@ -99,14 +99,14 @@ TEST_F(Arena, TheWebProcessDescriptorCanNeverBeMappedOrWrittenWritable) {
   // Nor through a writable descriptor that a process could open anew: the
   // seals stop new writable mappings, writes and resizing for everybody.
   const std::string path = "/proc/self/fd/" + std::to_string(reader);
-  const UniqueFd reopened(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  const wire::UniqueFd reopened(open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (reopened.valid()) {
     EXPECT_FALSE(maps_writable(reopened.get(), size));
     EXPECT_EQ(pwrite(reopened.get(), "x", 1, 0), -1);
     EXPECT_EQ(ftruncate(reopened.get(), 0), -1);
   }
   const int seals = fcntl(reader, F_GET_SEALS);
-  EXPECT_EQ(seals & kArenaSeals, kArenaSeals);
+  EXPECT_EQ(seals & wire::kArenaSeals, wire::kArenaSeals);
 
   // The host still writes through its own mapping, and the web process
   // reads what it wrote.
@@ -125,14 +125,14 @@ TEST_F(Arena, TheWebProcessDescriptorCanNeverBeMappedOrWrittenWritable) {
 }
 
 TEST_F(Arena, TheWebProcessRefusesAnArenaDescriptorThatCouldWrite) {
-  auto writable = create_memory_file("test-arena", 1024 * 1024);
+  auto writable = wire::create_memory_file("test-arena", 1024 * 1024);
   ASSERT_TRUE(writable.has_value());
-  ASSERT_TRUE(add_seals(writable->get(), kArenaSeals));
+  ASSERT_TRUE(wire::add_seals(writable->get(), wire::kArenaSeals));
   EXPECT_FALSE(extension::SharedView::map_arena(list_of(writable->get()).get(), 0));
   // Read-only but without the seals: it could still shrink under the reader.
-  auto plain = create_memory_file("test-arena", 1024 * 1024);
+  auto plain = wire::create_memory_file("test-arena", 1024 * 1024);
   ASSERT_TRUE(plain.has_value());
-  auto read_only = reopen_read_only(plain->get());
+  auto read_only = wire::reopen_read_only(plain->get());
   ASSERT_TRUE(read_only.has_value());
   EXPECT_FALSE(extension::SharedView::map_arena(list_of(read_only->get()).get(), 0));
 }

@@ -1,4 +1,4 @@
-#include "shell/platform/gtk/signal.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "object_leaks.hpp"
-#include "shell/platform/gtk/glib_ptr.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/platform/gtk/site_data_lock.hpp"
+#include "shell/platform/gtk/app/site_data_lock.hpp"
 
 #include <gtest/gtest.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "shell/platform/gtk/bridge/slot_map.hpp"
+#include "shell/platform/gtk/bridge/host/slot_map.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "shell/ipc/builtin_commands.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/page/page_library.hpp"
-#include "shell/platform/gtk/wire/wire_format.hpp"
+#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 
 namespace talmire::shell {
 namespace {

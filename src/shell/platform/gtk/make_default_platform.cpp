@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "shell/app/platform.hpp"
-#include "shell/platform/gtk/gtk_platform.hpp"
+#include "shell/platform/gtk/app/gtk_platform.hpp"
 
 namespace talmire::shell {
 

@@ -7,9 +7,9 @@
 
 #include "shell/core/trace.hpp"
 #include "shell/platform/gtk/bridge/extension_location.hpp"
-#include "shell/platform/gtk/glib_ptr.hpp"
-#include "shell/platform/gtk/signal.hpp"
-#include "shell/platform/gtk/wire/wire_format.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
+#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 
 namespace talmire::shell::gtk {
 

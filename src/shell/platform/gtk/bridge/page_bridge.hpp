@@ -12,7 +12,7 @@
 
 #include "shell/core/error.hpp"
 #include "shell/core/ipc_types.hpp"
-#include "shell/platform/gtk/bridge/call_handling.hpp"
+#include "shell/platform/gtk/bridge/host/call_handling.hpp"
 
 namespace talmire::shell::gtk {
 

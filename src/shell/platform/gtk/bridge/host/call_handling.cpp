@@ -1,0 +1,137 @@
+#include "shell/platform/gtk/bridge/host/call_handling.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/core/trace.hpp"
+#include "shell/platform/gtk/bridge/wire/calls_message.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+// The answers of one batch. Each call's responder holds it; when the last
+// one lets go, the answers leave together.
+class PendingReplies {
+ public:
+  PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
+                 std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id,
+                 std::shared_ptr<const PageLifetime> page, std::shared_ptr<std::size_t> outstanding)
+      : send_(std::move(send)),
+        replies_(count),
+        arena_(std::move(arena)),
+        files_(std::move(files)),
+        page_arena_id_(page_arena_id),
+        page_(std::move(page)),
+        outstanding_(std::move(outstanding)) {
+    ++*outstanding_;
+  }
+  PendingReplies(const PendingReplies&) = delete;
+  PendingReplies& operator=(const PendingReplies&) = delete;
+  PendingReplies(PendingReplies&&) = delete;
+  PendingReplies& operator=(PendingReplies&&) = delete;
+  ~PendingReplies() {
+    --*outstanding_;
+    // The page went: nothing goes to it, and the slots of the answers come
+    // back as they are dropped.
+    if (page_->ended()) return;
+    try {
+      const trace::Span span("ui", "reply_build");
+      send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_));
+    } catch (const std::exception& error) {
+      // Unsent, the engine tells the page side that no reply will come.
+      std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
+    }
+  }
+
+  void set(std::size_t index, Reply reply) { replies_.at(index) = std::move(reply); }
+
+ private:
+  ReplySender send_;
+  std::vector<std::optional<Reply>> replies_;
+  std::shared_ptr<ArenaSource> arena_;  // the arena the replies were made in, if any
+  std::shared_ptr<FileBudget> files_;
+  std::uint64_t page_arena_id_;
+  std::shared_ptr<const PageLifetime> page_;
+  std::shared_ptr<std::size_t> outstanding_;  // the page's batches not yet answered
+};
+
+std::string text_of(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A copy of the call, the host's own from here on.
+IncomingCall copy_of(const wire::CallFields& fields, const CallOrigin& origin) {
+  IncomingCall call;
+  call.name = text_of(fields.name);
+  call.key = text_of(fields.key);
+  call.document_url = text_of(fields.document_url);
+  if (fields.kind == wire::PayloadKind::raw) {
+    call.payload = RawPayload{OwnedBytes::copy_of(fields.payload)};
+  } else {
+    call.payload = text_of(fields.payload);
+  }
+  call.window_label = origin.window_label;
+  call.webview_label = origin.webview_label;
+  call.page_url = origin.committed_uri;
+  return call;
+}
+
+// The calling thread runs at the lowest priority from now on (best effort).
+void lower_this_thread() noexcept {
+  static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kArenaMakerNice));
+}
+
+}  // namespace
+
+CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
+                                  ReplyChannel& channel, const CallSink& sink, ReplySender send,
+                                  WorkerPool* arena_maker) {
+  auto batch = wire::decode_calls(name, params);
+  if (!batch) {
+    return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach
+                                                     : CallsOutcome::not_calls;
+  }
+  channel.on_calls(batch->header);
+  const bool make_ahead = arena_maker != nullptr && channel.source()->unmade();
+  // Before this batch counts: a lone call with nothing else on its way.
+  const bool alone = batch->calls.size() == 1 && *channel.outstanding() == 0;
+  auto pending = std::make_shared<PendingReplies>(
+      std::move(send), batch->calls.size(), channel.source(), channel.files(),
+      batch->header.arena_id, channel.page(), channel.outstanding());
+  const ByteAllocator allocator = channel.allocator();
+  for (std::size_t i = 0; i < batch->calls.size(); ++i) {
+    IncomingCall call = copy_of(batch->calls[i], origin);
+    call.alone = alone;
+    sink(std::move(call),
+         Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator,
+                   channel.page()));
+  }
+  // Answers made here (a lone call) leave before the arena is made.
+  pending.reset();
+  if (make_ahead) {
+    // Made on the side, at the lowest priority, so that the page's first
+    // raw reply finds it made (or being made) and its first pages
+    // allocated, without taking a core from the page or the calls.
+    // Refused: made on first use.
+    UniqueFunction<void()> make = [source = channel.source()] {
+      lower_this_thread();
+      if (auto* arena = source->get()) {
+        const trace::Span span("ui", "arena_warm");
+        arena->warm(kReplyArenaWarmSize);
+      }
+    };
+    static_cast<void>(arena_maker->submit(make));
+  }
+  return CallsOutcome::handled;
+}
+
+}  // namespace talmire::shell::gtk

@@ -1,0 +1,52 @@
+#pragma once
+// The host's side of one calls message, apart from the engine's message
+// object: reads the batch, keeps the page's reply channel up to date, hands
+// each call to the shell, and gives the answers back in one piece once
+// every call is answered or dropped.
+
+#include <glib.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/core/ipc_types.hpp"
+#include "shell/core/unique_function.hpp"
+#include "shell/core/worker_pool.hpp"
+#include "shell/platform/gtk/bridge/host/reply_batch.hpp"
+#include "shell/platform/gtk/bridge/host/reply_channel.hpp"
+
+namespace talmire::shell::gtk {
+
+using CallSink = std::function<void(IncomingCall, Responder)>;
+using ReplySender = UniqueFunction<void(ReplyParts)>;
+
+// Where the calls of one web view come from, as the UI process sees it.
+struct CallOrigin {
+  std::string window_label;
+  std::string webview_label;
+  std::string committed_uri;  // the view's committed address
+};
+
+// The priority of the thread that makes arenas ahead: the lowest, so that
+// it takes only what the page and the calls leave.
+inline constexpr int kArenaMakerNice = 19;
+
+enum class CallsOutcome {
+  not_calls,  // not a calls message: nothing done
+  handled,    // every call went to the sink; `send` runs once all are answered
+  breach,     // refused whole, nothing read: the web process broke the protocol
+};
+
+// Reads a calls message (wire::decode_calls): each call goes to `sink` with
+// `origin` filled in, and `send` runs once, when the last responder is
+// done, unless the page went meanwhile (the channel was renewed or reset):
+// then nothing is sent. With `arena_maker`, the first message of a page
+// has it make the page's arena ahead of need, once the answers made within
+// this call have left, on a thread lowered to kArenaMakerNice. A message
+// that breaks the protocol reaches neither `sink` nor `send`, and the
+// channel is left as it was.
+CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
+                                  ReplyChannel& channel, const CallSink& sink, ReplySender send,
+                                  WorkerPool* arena_maker = nullptr);
+
+}  // namespace talmire::shell::gtk

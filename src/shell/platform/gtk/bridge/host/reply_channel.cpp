@@ -1,0 +1,120 @@
+#include "shell/platform/gtk/bridge/host/reply_channel.hpp"
+
+#include <utility>
+
+#include "shell/core/trace.hpp"
+#include "shell/platform/gtk/bridge/host/reply_file.hpp"
+
+namespace talmire::shell::gtk {
+
+bool FileBudget::take(std::size_t bytes) noexcept {
+  std::size_t now = taken_.load();
+  do {
+    if (bytes > limit_ - now) return false;
+  } while (!taken_.compare_exchange_weak(now, now + bytes));
+  return true;
+}
+
+void FileBudget::give_back(std::uint64_t bytes) noexcept {
+  std::size_t now = taken_.load();
+  while (!taken_.compare_exchange_weak(now, bytes >= now ? 0 : now - bytes)) {
+  }
+}
+
+ReplyArena* ArenaSource::get() {
+  if (closed_.load()) return nullptr;
+  {
+    const std::scoped_lock lock(mutex_);
+    if (tried_) return arena_.get();
+  }
+  const std::scoped_lock making(making_);
+  {
+    const std::scoped_lock lock(mutex_);
+    if (tried_) return arena_.get();  // made while this waited
+  }
+  const trace::Span span("ui", "arena_create");
+  auto made = ReplyArena::create(size_);
+  const std::scoped_lock lock(mutex_);
+  tried_ = true;  // not tried again
+  if (made) arena_ = std::move(*made);
+  return arena_.get();
+}
+
+std::shared_ptr<ReplyArena> ArenaSource::made() const {
+  const std::scoped_lock lock(mutex_);
+  return arena_;
+}
+
+bool ArenaSource::unmade() const {
+  const std::scoped_lock lock(mutex_);
+  return !tried_ && !closed_.load();
+}
+
+void ReplyChannel::on_calls(const wire::CallsHeader& header) {
+  files_->give_back(header.file_bytes_back);
+  const auto live = source_->made();
+  if (header.unmappable_arena_id != 0) {
+    if (live && live->id() == header.unmappable_arena_id) {
+      // The page never held a slot of it: it goes whole, and this page gets
+      // no arena until the next renewal.
+      source_->close();
+      source_ = std::make_shared<ArenaSource>(arena_size_);
+      source_->close();
+    } else if (retiring_ && retiring_->id() == header.unmappable_arena_id) {
+      retiring_.reset();
+    }
+  }
+  ReplyArena* target = nullptr;
+  const auto now_live = source_->made();
+  if (now_live && now_live->id() == header.arena_id) {
+    target = now_live.get();
+  } else if (retiring_ && retiring_->id() == header.arena_id) {
+    target = retiring_.get();
+  }
+  if (target != nullptr) {
+    for (const auto offset : header.releases) target->release(offset);
+  }
+  drop_retiring_once_empty();
+}
+
+void ReplyChannel::next_page() {
+  page_->end();
+  page_ = std::make_shared<PageLifetime>();
+  outstanding_ = std::make_shared<std::size_t>(0);
+}
+
+void ReplyChannel::renew() {
+  next_page();
+  source_->close();
+  if (auto live = source_->made()) retiring_ = std::move(live);
+  source_ = std::make_shared<ArenaSource>(arena_size_);
+  drop_retiring_once_empty();
+}
+
+void ReplyChannel::reset() {
+  next_page();
+  source_->close();
+  source_ = std::make_shared<ArenaSource>(arena_size_);
+  retiring_.reset();
+  files_ = std::make_shared<FileBudget>(file_budget_);
+}
+
+void ReplyChannel::drop_retiring_once_empty() {
+  if (retiring_ && retiring_->held_slots() == 0) retiring_.reset();
+}
+
+ByteAllocator ReplyChannel::allocator() const {
+  return [source = source_](std::size_t size) {
+    if (size >= kInlineReplyLimit) {
+      if (auto* arena = source->get()) {
+        if (auto slot = arena->allocate(size); slot.valid()) return slot;
+      }
+      if (size >= kReplyFileThreshold) {
+        if (auto file = make_reply_file(size); file.valid()) return file;
+      }
+    }
+    return OwnedBytes::heap(size);
+  };
+}
+
+}  // namespace talmire::shell::gtk

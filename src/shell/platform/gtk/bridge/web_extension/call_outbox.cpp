@@ -1,0 +1,42 @@
+#include "shell/platform/gtk/bridge/web_extension/call_outbox.hpp"
+
+#include <utility>
+
+#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
+
+namespace talmire::shell::gtk::extension {
+
+CallOutbox::Next CallOutbox::add(GVariantPtr call, std::size_t size, std::uint64_t id) {
+  waiting_.push_back(Waiting{std::move(call), size, id});
+  if (in_flight_ == 0 && waiting_.size() == 1 && !flush_planned_) return Next::send_now;
+  if (flush_planned_) return Next::nothing;
+  flush_planned_ = true;
+  return Next::flush_later;
+}
+
+CallOutbox::Batch CallOutbox::take() {
+  Batch batch;
+  batch.calls.reserve(wire::kMaxCallsPerMessage);
+  batch.ids.reserve(wire::kMaxCallsPerMessage);
+  std::size_t bytes = 0;
+  while (!waiting_.empty() && batch.calls.size() < wire::kMaxCallsPerMessage &&
+         (batch.calls.empty() || waiting_.front().size <= wire::kMaxCallBytes - bytes)) {
+    auto& front = waiting_.front();
+    bytes += front.size;
+    batch.calls.push_back(std::move(front.call));
+    batch.ids.push_back(front.id);
+    waiting_.pop_front();
+  }
+  if (!batch.calls.empty()) ++in_flight_;
+  return batch;
+}
+
+std::vector<std::uint64_t> CallOutbox::drop_all() {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(waiting_.size());
+  for (const auto& waiting : waiting_) ids.push_back(waiting.id);
+  waiting_.clear();
+  return ids;
+}
+
+}  // namespace talmire::shell::gtk::extension

@@ -1,0 +1,211 @@
+#include "shell/platform/gtk/bridge/web_extension/page_transport.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "shell/core/trace.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/bridge/web_extension/js_string.hpp"
+#include "shell/platform/gtk/bridge/web_extension/page_channel.hpp"
+#include "shell/platform/gtk/bridge/web_extension/settle_reply.hpp"
+#include "shell/platform/gtk/bridge/wire/calls_message.hpp"
+
+namespace talmire::shell::gtk::extension {
+namespace {
+
+// What one transport function is bound to. Weak: the function may outlive
+// both, and must not keep them (or its own global object) alive.
+struct TransportTarget {
+  WeakRef<WebKitWebPage> page;
+  WeakRef<WebKitFrame> frame;
+};
+
+// Travels with one message until its replies arrive.
+struct InFlight {
+  WeakRef<WebKitWebPage> page;
+  std::vector<std::uint64_t> ids;
+  double sent_ms = 0;  // when traced
+};
+
+// A JS string as UTF-8 bytes with their length (for texts that the page
+// library makes itself: the key, and JSON text, which is well-formed).
+GBytesPtr string_bytes(JSCValue* value) { return GBytesPtr(jsc_value_to_string_as_bytes(value)); }
+
+std::span<const std::byte> bytes_of(GBytes* bytes) {
+  gsize size = 0;
+  const void* data = g_bytes_get_data(bytes, &size);
+  return {static_cast<const std::byte*>(data), data == nullptr ? 0 : size};
+}
+
+// The payload as bytes: JSON text, or the bytes of an ArrayBuffer / typed
+// array. Empty when it is neither.
+struct Payload {
+  wire::PayloadKind kind = wire::PayloadKind::json;
+  std::span<const std::byte> bytes;
+  GBytesPtr text;  // keeps JSON text alive
+};
+std::optional<Payload> payload_of(JSCValue* value) {
+  Payload payload;
+  if (jsc_value_is_string(value)) {
+    payload.text = string_bytes(value);
+    payload.bytes = bytes_of(payload.text.get());
+    return payload;
+  }
+  payload.kind = wire::PayloadKind::raw;
+  gsize size = 0;
+  const void* data = nullptr;
+  if (jsc_value_is_array_buffer(value)) {
+    data = jsc_value_array_buffer_get_data(value, &size);
+  } else if (jsc_value_is_typed_array(value)) {
+    gsize length = 0;
+    data = jsc_value_typed_array_get_data(value, &length);
+    size = jsc_value_typed_array_get_size(value);
+  } else {
+    return std::nullopt;
+  }
+  payload.bytes = {static_cast<const std::byte*>(data), data == nullptr ? 0 : size};
+  return payload;
+}
+
+void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  const std::unique_ptr<InFlight> in_flight(static_cast<InFlight*>(data));
+  GError* raw_error = nullptr;
+  const GObjectPtr<WebKitUserMessage> reply(
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+  const GErrorPtr error(raw_error);
+  const auto page = in_flight->page.get();
+  if (!page) return;
+  if (trace::enabled()) {
+    trace::line("web", "round_trip", in_flight->sent_ms, trace::now_ms() - in_flight->sent_ms);
+  }
+  auto& channel = page_channel(page.get());
+  channel.outbox.reply_came();
+  try {
+    const trace::Span span("web", "settle");
+    settle_replies(channel, in_flight->ids, reply.get());
+  } catch (const std::exception&) {
+    // Out of memory while settling: the calls left pending are released
+    // with the page.
+  }
+}
+
+// Sends the next message of gathered calls, with the slots to give back.
+void send_calls(WebKitWebPage* page, PageChannel& channel) {
+  auto batch = channel.outbox.take();
+  std::vector<GVariant*> calls;
+  calls.reserve(batch.calls.size());
+  for (const auto& call : batch.calls) calls.push_back(call.get());
+  const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases,
+                                 channel.file_bytes_back};
+  GVariant* params = wire::encode_calls(header, calls);
+  auto in_flight = std::make_unique<InFlight>(
+      InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids),
+               trace::enabled() ? trace::now_ms() : 0.0});
+  channel.releases.clear();
+  channel.unmappable_arena_id = 0;
+  channel.file_bytes_back = 0;
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::kCallsMessage, params),
+                                       nullptr, on_replies, in_flight.release());
+}
+
+// Sends the calls gathered in the task that just ended.
+gboolean flush(gpointer data) noexcept {
+  const auto& weak_page = *static_cast<WeakRef<WebKitWebPage>*>(data);
+  const auto page = weak_page.get();
+  if (!page) return G_SOURCE_REMOVE;
+  auto& channel = page_channel(page.get());
+  channel.outbox.flush_started();
+  try {
+    while (!channel.outbox.empty()) send_calls(page.get(), channel);
+  } catch (const std::exception&) {
+    // Out of memory: the calls not sent are released unsettled.
+    for (const auto id : channel.outbox.drop_all()) channel.pending.take(id);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void reject_now(JSCValue* reject, const char* reason) {
+  JSCContext* context = jsc_value_get_context(reject);
+  const GObjectPtr<JSCValue> value(jsc_value_new_string(context, reason));
+  const GObjectPtr<JSCValue> ignored(
+      jsc_value_function_call(reject, JSC_TYPE_VALUE, value.get(), G_TYPE_NONE));
+}
+
+// transport(name, key, payload, resolve, reject) -> whether the call left.
+// `payload` is JSON text, or an ArrayBuffer / typed array of raw bytes.
+gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
+  try {
+    const auto& target = *static_cast<TransportTarget*>(data);
+    if (args->len != 5) return FALSE;
+    auto* name = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
+    auto* key = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
+    auto* payload_value = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
+    auto* resolve = static_cast<JSCValue*>(g_ptr_array_index(args, 3));
+    auto* reject = static_cast<JSCValue*>(g_ptr_array_index(args, 4));
+    if (!jsc_value_is_string(name) || !jsc_value_is_string(key) ||
+        !jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) {
+      return FALSE;
+    }
+    const auto page = target.page.get();
+    const auto frame = target.frame.get();
+    if (!page || !frame) return FALSE;
+
+    auto payload = payload_of(payload_value);
+    if (!payload) return FALSE;
+    const auto name_text = js_string_utf8(name);
+    if (!name_text) return FALSE;
+    const GBytesPtr key_bytes = string_bytes(key);
+    // The address of the document that made the call, as the engine knows it.
+    const char* document_url = webkit_frame_get_uri(frame.get());
+    const std::string_view document = document_url != nullptr ? document_url : "";
+    const wire::CallFields fields{
+        std::as_bytes(std::span(name_text->data(), name_text->size())), bytes_of(key_bytes.get()),
+        std::as_bytes(std::span(document.data(), document.size())), payload->kind, payload->bytes};
+    if (fields.size() > wire::kMaxCallBytes) {
+      reject_now(reject, wire::kCallTooLarge);
+      return TRUE;
+    }
+    GVariantPtr call(g_variant_ref_sink(wire::encode_call(fields)));
+
+    auto& channel = page_channel(page.get());
+    const std::uint64_t id = channel.pending.add(PendingCall{retain(resolve), retain(reject)});
+    switch (channel.outbox.add(std::move(call), fields.size(), id)) {
+      case CallOutbox::Next::send_now:
+        send_calls(page.get(), channel);
+        break;
+      case CallOutbox::Next::flush_later:
+        g_idle_add_full(G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page.get()),
+                        [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+        break;
+      case CallOutbox::Next::nothing:
+        break;
+    }
+    return TRUE;
+  } catch (const std::exception&) {
+    return FALSE;
+  }
+}
+
+}  // namespace
+
+void expose_transport(WebKitWebPage* page, WebKitFrame* frame, WebKitScriptWorld* world) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  const GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+  auto target = std::make_unique<TransportTarget>(
+      TransportTarget{WeakRef<WebKitWebPage>(page), WeakRef<WebKitFrame>(frame)});
+  const GObjectPtr<JSCValue> function(jsc_value_new_function_variadic(
+      context.get(), wire::kTransportName, G_CALLBACK(transport_call), target.release(),
+      [](gpointer data) { std::unique_ptr<TransportTarget>(static_cast<TransportTarget*>(data)); },
+      G_TYPE_BOOLEAN));
+  const GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
+  // Configurable, so the page library can remove the name once it holds it.
+  jsc_value_object_define_property_data(global.get(), wire::kTransportName,
+                                        JSC_VALUE_PROPERTY_CONFIGURABLE, function.get());
+}
+
+}  // namespace talmire::shell::gtk::extension

@@ -1,0 +1,33 @@
+#include "shell/platform/gtk/web_view/game_stopped.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "shell/page/start_failure_page.hpp"
+#include "shell/platform/gtk/web_view/own_page.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+constexpr const char* kStateKey = "talmire-game-stopped";
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason why,
+                               gpointer data) {
+  const auto& texts = *static_cast<const OwnPageTexts*>(data);
+  std::fprintf(stderr, "talmire: the page's web process ended (%s); showing the reload page\n",
+               why == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+               : why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                 : "ended by the client");
+  show_own_page(view, game_stopped_page(texts.app_name, texts.start_address));
+}
+
+}  // namespace
+
+void explain_web_process_ends(WebKitWebView* view, std::string_view app_name,
+                              std::string_view start_address) {
+  auto* texts = keep_own_page_texts(view, kStateKey, app_name, start_address);
+  connect_signal<on_web_process_terminated>(view, "web-process-terminated", texts);
+}
+
+}  // namespace talmire::shell::gtk

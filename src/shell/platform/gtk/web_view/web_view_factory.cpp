@@ -1,0 +1,119 @@
+#include "shell/platform/gtk/web_view/web_view_factory.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "shell/platform/gtk/web_view/external_browser.hpp"
+#include "shell/platform/gtk/web_view/game_stopped.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/web_view/outside_drops.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
+#include "shell/platform/gtk/web_view/start_failure.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+// Context-menu entries that would lead where the app does not go: the
+// inspector, and downloads (which are refused).
+constexpr std::array kHiddenMenuActions = {
+    WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
+};
+
+GObjectPtr<WebKitSettings> make_settings(const WindowConfig& config) {
+  auto settings = adopt(webkit_settings_new());
+  webkit_settings_set_enable_javascript(settings.get(), config.javascript_disabled ? FALSE : TRUE);
+  // The inspector is on only when the window settings ask for it.
+  webkit_settings_set_enable_developer_extras(settings.get(),
+                                              config.devtools.value_or(false) ? TRUE : FALSE);
+  if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
+  return settings;
+}
+
+GObjectPtr<WebKitUserContentManager> make_content_manager(const WebViewSetup& setup) {
+  auto manager = adopt(webkit_user_content_manager_new());
+  for (const auto& source : setup.init_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
+// A request for a new window: http(s) goes to the default browser, anything
+// else is refused; nothing opens inside the app.
+void send_away(WebKitWebView* view, WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri != nullptr && opens_in_browser(uri)) open_in_browser(uri, GTK_WIDGET(view));
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      send_away(view, webkit_navigation_policy_decision_get_navigation_action(
+                          WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // A response the view cannot show would become a download.
+      if (webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision)) == FALSE) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  send_away(view, action);
+  return nullptr;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* it = items; it != nullptr; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    const auto action = webkit_context_menu_item_get_stock_action(item);
+    if (std::ranges::find(kHiddenMenuActions, action) != kHiddenMenuActions.end()) {
+      webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  return FALSE;
+}
+
+gboolean on_inspector_open(WebKitWebInspector*, gpointer) { return TRUE; }
+
+}  // namespace
+
+WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* session,
+                             const WindowConfig& config, const WebViewSetup& setup) {
+  auto settings = make_settings(config);
+  auto content = make_content_manager(setup);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "network-session", session, "settings", settings.get(),
+                                            "user-content-manager", content.get(), nullptr));
+  connect_signal<on_decide_policy>(view, "decide-policy", nullptr);
+  connect_signal<on_create>(view, "create", nullptr);
+  connect_signal<on_context_menu>(view, "context-menu", nullptr);
+  explain_load_failures(view, config.title, config.url);
+  explain_web_process_ends(view, config.title, config.url);
+  if (config.drag_drop_enabled) take_outside_drops(view);
+  if (!config.devtools.value_or(false)) {
+    connect_signal<on_inspector_open>(webkit_web_view_get_inspector(view), "open-window", nullptr);
+  }
+  return view;
+}
+
+}  // namespace talmire::shell::gtk
