@@ -14,6 +14,8 @@ Besides static files it answers:
                         tell a waiting page when to go on.
 With --play FILE, FILE is served at /play/ (and /play/index.html) in place of
 the folder's play page; the rest of /play/ still comes from the folder.
+With --serve PATH=FILE, FILE is served at exactly PATH (the end-to-end
+tests' shared page script, for one).
 With --isolate PREFIX, every response for a path under PREFIX asks for
 cross-origin isolation (Cross-Origin-Opener-Policy: same-origin and
 Cross-Origin-Embedder-Policy: require-corp), as a game page served with
@@ -51,7 +53,8 @@ class RequestLog:
             out.flush()
 
 
-def make_handler(root, play_file, log, also=(), isolate=()):
+def make_handler(root, play_file, log, also=(), isolate=(), served=None):
+    served = dict(served or {})  # path -> file
     flags = set()
 
     class Handler(http.server.SimpleHTTPRequestHandler):
@@ -99,6 +102,14 @@ def make_handler(root, play_file, log, also=(), isolate=()):
                 return
             if path == "/flag":
                 self._empty(204 if urlsplit(self.path).query in flags else 404)
+                return
+            if path in served:
+                data = served[path].read_bytes()
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(str(served[path])))
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
                 return
             if play_file is not None and (path in ("/play/", "/play/index.html") or path in also):
                 data = play_file.read_bytes()
@@ -156,7 +167,15 @@ def main():
                         help="serve the --play file at PATH too, exactly there (repeatable)")
     parser.add_argument("--isolate", action="append", default=[], metavar="PREFIX",
                         help="ask for cross-origin isolation on paths under PREFIX (repeatable)")
+    parser.add_argument("--serve", action="append", default=[], metavar="PATH=FILE",
+                        help="serve FILE at exactly PATH (repeatable)")
     args = parser.parse_args()
+    served = {}
+    for item in args.serve:
+        path, _, file = item.partition("=")
+        if not path.startswith("/") or not Path(file).is_file():
+            parser.error(f"--serve: want PATH=FILE with an existing file, got {item}")
+        served[path] = Path(file).resolve()
 
     root = Path(args.root).resolve()
     play_file = Path(args.play).resolve() if args.play else None
@@ -166,7 +185,7 @@ def main():
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate))
+    handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate), served)
 
     servers = [Server(("127.0.0.1", args.port), handler)]
     try:

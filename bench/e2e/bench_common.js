@@ -1,5 +1,6 @@
 // What the bench page and its peer share; the runner serves it at
-// /play/__common.js, before each page's own script.
+// /play/__common.js, before each page's own script and after the end-to-end
+// tests' page script (/e2e/common.js: pool(), hex()).
 'use strict';
 const log = (s) => { document.getElementById('log').textContent += '\n' + s; };
 
@@ -8,15 +9,3 @@ const post = (path, body) =>
 // Holds until the runner has taken its sample for `step`; the runner notes
 // the time of arrival and of release, which bound the reads between.
 const sync = (step) => fetch('/play/__sync?step=' + encodeURIComponent(step)).then((r) => r.text());
-
-// Runs `fn` over `items`, `inFlight` at a time.
-async function pool(items, inFlight, fn) {
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) {
-      const i = next++;
-      await fn(items[i], i);
-    }
-  };
-  await Promise.all(Array.from({ length: inFlight }, worker));
-}

@@ -7,11 +7,20 @@ of the harness's own. Waits are polls with generous deadlines (a loaded
 2-core machine is slow to start a web engine); every process started here
 is ended on close, even after a failure.
 
+Every process a session starts carries TALMIRE_E2E_SESSION (the session's
+folder) in its environment, and so does whatever those start in turn: a
+process that outlives the session can be found by it
+(processes.processes_naming).
+
 Environment (set by ctest, see CMakeLists.txt):
-  TALMIRE_BUILD_DIR     folder holding talmire-client
+  TALMIRE_BUILD_DIR     folder holding talmire-client, and e2e_build.json:
+                        the start address and the pack folder, as CMake
+                        wrote them (build_facts)
   TALMIRE_DEV_CERT_DIR  folder holding cert.pem and key.pem
   TALMIRE_DEV_PORT      port of the game host the client was built for
   TALMIRE_SOURCE_DIR    the source tree (for dev/server.py)
+
+The bench (bench/e2e/run_bench.py) starts its world through Session too.
 """
 
 import json
@@ -25,6 +34,10 @@ import tempfile
 import time
 import unittest
 from pathlib import Path
+from urllib.parse import urlsplit
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from processes import port_holder  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = Path(os.environ.get("TALMIRE_SOURCE_DIR", HERE.parent.parent))
@@ -32,14 +45,39 @@ BUILD_DIR = Path(os.environ.get("TALMIRE_BUILD_DIR", SOURCE_DIR / "build" / "dev
 CERT_DIR = Path(os.environ.get("TALMIRE_DEV_CERT_DIR", SOURCE_DIR / "build" / "dev-cert")).resolve()
 DEV_PORT = int(os.environ.get("TALMIRE_DEV_PORT", "48443"))
 CLIENT = BUILD_DIR / "talmire-client"
-START_QUERY = "client=desktop&client_version=0.3.0&model_pack=1"
-START_PATH = "/play/?" + START_QUERY
 TITLE = "TALMIRE"
+# What the test pages share (report(), hex(), the pool, the whole-pack read),
+# served beside every play page; a page loads it with
+#   <script src="/e2e/common.js"></script>
+PAGE_SCRIPT = HERE / "pages" / "common.js"
+PAGE_SCRIPT_PATH = "/e2e/common.js"
 
 # Deadlines in seconds. Generous on purpose: correctness, not speed, is tested.
 START_DEADLINE = 120
 STEP_DEADLINE = 60
 EXIT_DEADLINE = 60
+
+
+def build_facts(build_dir=BUILD_DIR):
+    """What CMake wrote down for the end-to-end tests and the bench about the
+    build in `build_dir` (tests/e2e/CMakeLists.txt): the start address, as
+    the compiled-in configuration has it, and the folder of the pack built
+    into the program."""
+    facts = json.loads((Path(build_dir) / "e2e_build.json").read_text(encoding="utf-8"))
+    return {"start_address": facts["start_address"], "pack_dir": Path(facts["pack_dir"])}
+
+
+def __getattr__(name):
+    """START_ADDRESS, START_PATH (its path and query) and PACK_DIR of the
+    build under test, read when first asked for."""
+    facts = build_facts()
+    parts = urlsplit(facts["start_address"])
+    values = {"START_ADDRESS": facts["start_address"], "START_PATH": f"{parts.path}?{parts.query}",
+              "PACK_DIR": facts["pack_dir"]}
+    if name not in values:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    globals().update(values)
+    return values[name]
 
 
 class Timeout(AssertionError):
@@ -87,38 +125,6 @@ def port_free(port):
     return port_holder(port) is None
 
 
-def _listening_inodes(port):
-    """Socket inodes listening on `port` (TCP, IPv4 or IPv6)."""
-    inodes = set()
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        try:
-            lines = Path(table).read_text().splitlines()[1:]
-        except OSError:
-            continue
-        for line in lines:
-            fields = line.split()
-            local, state, inode = fields[1], fields[3], fields[9]
-            if state == "0A" and int(local.rsplit(":", 1)[1], 16) == port:
-                inodes.add(inode)
-    return inodes
-
-
-def _fd_targets(proc):
-    """What the descriptors of the process at `proc` point at, as far as
-    they can be read (descriptors come and go while they are listed)."""
-    targets = set()
-    try:
-        fds = list((proc / "fd").iterdir())
-    except OSError:
-        return targets
-    for fd in fds:
-        try:
-            targets.add(os.readlink(fd))
-        except OSError:
-            pass
-    return targets
-
-
 # The client's timing lines (TALMIRE_BRIDGE_TRACE=1) on its standard error.
 TRACE_PREFIX = "talmire-trace"
 
@@ -138,29 +144,6 @@ def parse_trace(text):
     return out
 
 
-def port_holder(port):
-    """None when nothing listens on `port` and it can be bound; otherwise
-    what holds it: "pid N (command line)" when that can be found."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            s.bind(("127.0.0.1", port))
-            return None
-        except OSError:
-            pass
-    inodes = {f"socket:[{i}]" for i in _listening_inodes(port)}
-    for proc in Path("/proc").iterdir():
-        if not proc.name.isdigit():
-            continue
-        if inodes & _fd_targets(proc):
-            try:
-                cmd = (proc / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace").strip()
-            except OSError:
-                cmd = "?"
-            return f"pid {proc.name} ({cmd})"
-    return "a process this user cannot see"
-
-
 def port_open(port):
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=1):
@@ -176,6 +159,7 @@ class Client:
         self.proc = proc
         self._stdout = stdout_path
         self._stderr = stderr_path
+        self._ended = False  # its group is gone: its id may be someone else's by now
 
     @property
     def pid(self):
@@ -196,8 +180,13 @@ class Client:
     def stderr(self):
         return Path(self._stderr).read_text(errors="replace")
 
-    def kill(self):
-        kill_group(self.proc)
+    def kill(self, grace=10):
+        """Ends the client and its process group (SIGKILL after `grace`
+        seconds); once that is done, calling it again does nothing."""
+        if self._ended:
+            return
+        kill_group(self.proc, grace)
+        self._ended = not group_alive(self.proc.pid)
 
 
 class Session:
@@ -243,6 +232,7 @@ class Session:
         return False
 
     def _spawn(self, name, argv, env=None, **kwargs):
+        env = dict(env if env is not None else os.environ, TALMIRE_E2E_SESSION=str(self.tmp))
         out = open(self.tmp / f"{name}.out", "ab")
         try:
             proc = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
@@ -285,6 +275,7 @@ class Session:
             argv += ["--also", path]
         for prefix in self.isolate:
             argv += ["--isolate", prefix]
+        argv += ["--serve", f"{PAGE_SCRIPT_PATH}={PAGE_SCRIPT}"]
         out = self.tmp / "server.out"
         # The client is built for this one port, so another port would not
         # do: a port held by anything else fails the test at once.
@@ -361,10 +352,14 @@ class Session:
     def x_env(self, **extra):
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
         env["DISPLAY"] = self.display
+        env["TALMIRE_E2E_SESSION"] = str(self.tmp)
         env.update(extra)
         return env
 
     def client_env(self, home=None, display=True):
+        """A client's environment: this session's display (unless not
+        `display`) and bus, the folders of `home` (a new_home(); the
+        session's own by default)."""
         home = home or self.home
         env = {k: v for k, v in os.environ.items()
                if k not in ("WAYLAND_DISPLAY", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
@@ -379,19 +374,22 @@ class Session:
             "XDG_RUNTIME_DIR": str(home / "runtime"),
             "NO_AT_BRIDGE": "1",
             "DBUS_SESSION_BUS_ADDRESS": self.session_bus(),
+            "TALMIRE_E2E_SESSION": str(self.tmp),
         })
         return env
 
     # -- the client -------------------------------------------------------
 
     def launch(self, args=(), home=None, display=True, env=None, executable=CLIENT):
-        """Starts the client (the build folder's, unless `executable` names another); returns a Client."""
+        """Starts the client (the build folder's, unless `executable` names
+        another) with client_env(home, display), or `env`; returns a Client."""
         n = len(self._clients)
         stdout_path = self.tmp / f"client{n}.stdout"
         stderr_path = self.tmp / f"client{n}.stderr"
         with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
             proc = subprocess.Popen([str(executable), *args], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                    env=env or self.client_env(home, display), start_new_session=True,
+                                    env=dict(env or self.client_env(home, display),
+                                             TALMIRE_E2E_SESSION=str(self.tmp)), start_new_session=True,
                                     cwd=str(self.tmp))
         client = Client(proc, stdout_path, stderr_path)
         self._clients.append(client)

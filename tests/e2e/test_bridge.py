@@ -5,7 +5,6 @@ page posts what it saw at each step and ends the client with exit(7)."""
 
 import hashlib
 import json
-import os
 import sys
 import unittest
 from pathlib import Path
@@ -21,10 +20,7 @@ STEPS = ("main", "nav:/play", "nav:/play/index.html", "nav:/other/", "back")
 
 
 def manifest_path():
-    pack_dir = os.environ.get("TALMIRE_PACK_DIR")
-    if pack_dir:
-        return Path(pack_dir) / "manifest.json"
-    return harness.BUILD_DIR / "src" / "model_pack" / "pack" / "manifest.json"
+    return harness.PACK_DIR / "manifest.json"
 
 
 class BridgeSession(harness.Session):

@@ -13,30 +13,12 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
+import processes  # noqa: E402
+from processes import descendants  # noqa: E402
 
 PAGE = Path(__file__).resolve().parent / "pages" / "bridge_transport" / "play.html"
 REPLY_FILE = "memfd:talmire-reply "  # a per-reply file (the arena is talmire-reply-arena)
 ARENA = "memfd:talmire-reply-arena "
-
-
-def descendants(root):
-    """`root` and every process below it (the web processes included)."""
-    children = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        parent = int(stat.rsplit(")", 1)[1].split()[1])
-        children.setdefault(parent, []).append(int(entry.name))
-    out, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        out.append(pid)
-        todo.extend(children.get(pid, []))
-    return out
 
 
 def memory_file_traces(pid, name=REPLY_FILE):
@@ -61,15 +43,8 @@ def descriptors(pid):
     """What each open descriptor of `pid` refers to. Kernel status files
     under /proc and /sys are left out: the engine's memory-pressure monitor
     opens them once it starts watching, whatever the bridge does."""
-    out = {}
-    for fd in os.listdir(f"/proc/{pid}/fd"):
-        try:
-            target = os.readlink(f"/proc/{pid}/fd/{fd}")
-        except OSError:
-            continue
-        if not target.startswith(("/proc/", "/sys/")):
-            out[fd] = target
-    return out
+    return {fd: target for fd, target in processes.descriptors(pid).items()
+            if not target.startswith(("/proc/", "/sys/"))}
 
 
 def descriptor_count(pid):

@@ -1,30 +1,14 @@
-"""Closing a session leaves no process of its own behind: not the clients, not
-their web processes, and not a session bus started on their behalf (one
-that X11 autolaunch would start, in a session of its own, outlives every
-process group the harness ends)."""
+"""Closing a session leaves no process of its own behind: not the display,
+the window manager, the server or the bus, not the clients, not their web
+processes, and not a session bus started on their behalf (one that X11
+autolaunch would start, in a session of its own, outlives every process
+group the harness ends)."""
 
 import os
 import unittest
 
 import harness
-
-
-def processes_naming(folder):
-    """{pid: command} of the processes whose environment names `folder`."""
-    found = {}
-    needle = str(folder).encode()
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
-            continue
-        try:
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                if needle not in f.read():
-                    continue
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                found[int(entry)] = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-        except OSError:
-            continue  # gone meanwhile, or not ours to read
-    return found
+from processes import processes_naming
 
 
 class Cleanup(unittest.TestCase):
@@ -35,7 +19,10 @@ class Cleanup(unittest.TestCase):
             for quits in (True, False):
                 client = session.launch()
                 window = session.wait_window(client)
-                self.assertNotEqual(processes_naming(session.tmp), {})
+                # The display, window manager, server and bus are found by
+                # the session's folder as well as the clients are.
+                named = processes_naming(session.tmp)
+                self.assertLessEqual({proc.pid for _, proc in session._procs} | {client.pid}, set(named))
                 if quits:
                     session.focus(window)
                     session.key(window, "ctrl+q")

@@ -52,10 +52,7 @@ DESKTOP_ENTRY = {
 
 
 def manifest_path():
-    pack_dir = os.environ.get("TALMIRE_PACK_DIR")
-    if pack_dir:
-        return Path(pack_dir) / "manifest.json"
-    return harness.BUILD_DIR / "src" / "model_pack" / "pack" / "manifest.json"
+    return harness.PACK_DIR / "manifest.json"
 
 
 def png_size(path):

@@ -4,7 +4,6 @@ client, and it gets the size the window settings name at output scales 1
 and 2, whatever the window's own title bar takes."""
 
 import json
-import os
 import sys
 import unittest
 from pathlib import Path
@@ -17,8 +16,7 @@ PROBE = Path(__file__).resolve().parent / "pages" / "pack_probe.html"
 
 
 def pack_files():
-    pack_dir = os.environ.get("TALMIRE_PACK_DIR")
-    manifest = (Path(pack_dir) if pack_dir else harness.BUILD_DIR / "src" / "model_pack" / "pack") / "manifest.json"
+    manifest = harness.PACK_DIR / "manifest.json"
     return len(json.loads(manifest.read_text(encoding="utf-8"))["files"])
 
 

@@ -13,6 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
+import processes  # noqa: E402
 
 PAGE = Path(__file__).resolve().parent / "pages" / "web_process_end" / "play.html"
 STOPPED_PAGE_COLOUR = "srgb(20,24,31)"  # the client's own pages' background
@@ -22,14 +23,8 @@ HEADING = "The game stopped unexpectedly"
 def descriptors(pid):
     """What each open descriptor of `pid` refers to, sorted; process ids in
     /proc paths read as N."""
-    out = []
-    for fd in os.listdir(f"/proc/{pid}/fd"):
-        try:
-            target = os.readlink(f"/proc/{pid}/fd/{fd}").split(":")[0]
-        except OSError:
-            continue
-        out.append(re.sub(r"^/proc/\d+/", "/proc/N/", target))
-    return sorted(out)
+    return sorted(re.sub(r"^/proc/\d+/", "/proc/N/", target.split(":")[0])
+                  for target in processes.descriptors(pid).values())
 
 
 def memory_monitor(target):
@@ -39,33 +34,10 @@ def memory_monitor(target):
         target.startswith("/sys/fs/cgroup/")
 
 
-def parent_of(pid):
-    try:
-        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
-            return int(stat.read().rsplit(")", 1)[1].split()[1])
-    except (OSError, ValueError, IndexError):
-        return 0
-
-
 def web_processes(client_pid):
     """The engine's web processes that descend from the client."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/comm", encoding="utf-8") as comm:
-                if not comm.read().startswith("WebKitWebProces"):
-                    continue
-        except OSError:
-            continue
-        pid = int(entry)
-        ancestor = parent_of(pid)
-        while ancestor > 1 and ancestor != client_pid:
-            ancestor = parent_of(ancestor)
-        if ancestor == client_pid:
-            found.append(pid)
-    return found
+    return [pid for pid in processes.descendants(client_pid)
+            if processes.command_name(pid).startswith("WebKitWebProces")]
 
 
 class WebProcessEnd(unittest.TestCase):

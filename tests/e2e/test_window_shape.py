@@ -26,7 +26,7 @@ class MainWindowShape(harness.SessionTest):
     def test_first_request_is_the_play_page_with_the_desktop_query(self):
         first = self.session.requests()[0]
         self.assertEqual(first["method"], "GET")
-        self.assertEqual(first["path"], "/play/?client=desktop&client_version=0.3.0&model_pack=1")
+        self.assertEqual(first["path"], harness.START_PATH)
 
     def test_engine_user_agent(self):
         ua = self.load["ua"]

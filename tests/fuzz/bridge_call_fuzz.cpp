@@ -21,8 +21,8 @@ namespace {
 
 using namespace talmire::shell;
 
-using talmire::fuzz::kHost;
-using talmire::fuzz::kKey;
+using talmire::test_support::kHost;
+using talmire::test_support::kKey;
 
 struct NoExit : ipc::ExitRequester {
   void request_exit(int) override {}
@@ -58,12 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto label = acl::LabelPattern::compile(name)) (void)label->matches(payload);
 
   const auto context = acl::CallingContext::from_address(address);
-  const auto admitted = talmire::fuzz::program_table()->check(name, "main", "main", context);
+  const auto admitted =
+      talmire::test_support::program_table()->check(name, "main", "main", context);
   if (admitted && !may_be_admitted(name, address)) __builtin_trap();
 
   NoExit exit;
   int handler_calls = 0;
-  const auto table = talmire::fuzz::program_table();
+  const auto table = talmire::test_support::program_table();
   ipc::CallDispatcher dispatcher(
       table, std::string(kKey),
       [&](Invoke& invoke) {

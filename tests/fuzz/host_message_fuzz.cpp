@@ -24,20 +24,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge_host.hpp"
 #include "program_table.hpp"
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 #include "shell/platform/gtk/bridge/wire/replies_message.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace {
 
 using namespace talmire::shell;
 using gtk::wire::ReplyKind;
 
-using talmire::fuzz::kKey;
+using talmire::test_support::kKey;
 constexpr std::string_view kPage = "https://play.talmire.example/play/?client=desktop";
 
 struct NoExit : ipc::ExitRequester {
@@ -78,25 +79,20 @@ std::uint64_t take_u64(std::string_view& rest) {
   return value;
 }
 
-std::span<const std::byte> bytes_of(std::string_view text) {
-  return std::as_bytes(std::span(text.data(), text.size()));
-}
-
 GVariant* built_message(std::string_view rest) {
   const std::uint64_t arena = take_u64(rest) % 8;  // few ids, so releases sometimes match
   std::vector<std::uint64_t> releases;
   for (std::size_t i = 0; i < 2 && rest.size() >= 8; ++i)
     releases.push_back(take_u64(rest) % (2 << 20));
-  std::vector<GVariant*> calls;
+  std::vector<talmire::test_support::TextCall> calls;
   while (!rest.empty()) {
     const std::string_view name = next_part(rest);
     const std::string_view payload = next_part(rest);
     const bool raw = !payload.empty() && payload.front() == 'R';
-    calls.push_back(gtk::wire::encode_call(
-        {bytes_of(name), bytes_of(kKey), bytes_of(kPage),
-         raw ? gtk::wire::PayloadKind::raw : gtk::wire::PayloadKind::json, bytes_of(payload)}));
+    calls.push_back({name, kKey, kPage,
+                     raw ? gtk::wire::PayloadKind::raw : gtk::wire::PayloadKind::json, payload});
   }
-  return gtk::wire::encode_calls({arena, 0, releases}, calls);
+  return talmire::test_support::encode_calls({arena, 0, releases}, calls);
 }
 
 // Every answer must make sense to the page side.
@@ -137,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kArenaSize = 2 << 20;
   static gtk::ReplyChannel channel(kArenaSize);
   static NoExit exit;
-  static ipc::CallDispatcher dispatcher(talmire::fuzz::program_table(), std::string(kKey), handler,
-                                        exit);
+  static ipc::CallDispatcher dispatcher(talmire::test_support::program_table(), std::string(kKey),
+                                        handler, exit);
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   GVariant* message = nullptr;
@@ -153,20 +149,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gsize calls =
       g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 4)).get());
 
-  int sent = 0;
   const gtk::CallOrigin origin{"main", "main", std::string(kPage)};
-  const auto outcome = gtk::handle_calls_message(
-      gtk::wire::kCallsMessage, params.get(), origin, channel,
-      [](IncomingCall call, Responder responder) {
+  const auto delivered = talmire::test_support::deliver(
+      params.get(), origin, channel, [](IncomingCall call, Responder responder) {
         dispatcher.handle(std::move(call), std::move(responder));
-      },
-      [&](gtk::ReplyParts parts) {
-        ++sent;
-        check_answers(parts, calls, kArenaSize);
       });
+  for (const auto& parts : delivered.sent) check_answers(parts, calls, kArenaSize);
   // Answered once, or refused whole with no answer; never anything else.
-  if (outcome == gtk::CallsOutcome::handled ? sent != 1
-                                            : outcome != gtk::CallsOutcome::breach || sent != 0) {
+  const std::size_t sent = delivered.sent.size();
+  if (delivered.outcome == gtk::CallsOutcome::handled
+          ? sent != 1
+          : delivered.outcome != gtk::CallsOutcome::breach || sent != 0) {
     __builtin_trap();
   }
   return 0;

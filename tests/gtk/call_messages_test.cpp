@@ -14,21 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "object_leaks.hpp"
+#include "bridge_host.hpp"
 #include "shell/core/worker_pool.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/web_extension/shared_view.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 #include "shell/platform/gtk/bridge/wire/replies_message.hpp"
-#include "support/thread_waits.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "support/object_leaks.hpp"
+#include "thread_waits.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
-
-std::span<const std::byte> bytes(std::string_view text) {
-  return std::as_bytes(std::span(text.data(), text.size()));
-}
 
 struct SentCall {
   std::string name;
@@ -39,14 +36,13 @@ struct SentCall {
 GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_t>& releases,
                           const std::vector<SentCall>& calls, std::uint64_t unmappable_arena_id = 0,
                           std::uint64_t file_bytes_back = 0) {
-  std::vector<GVariant*> encoded;
+  std::vector<test_support::TextCall> text_calls;
   for (const auto& call : calls) {
-    encoded.push_back(wire::encode_call({bytes(call.name), bytes("key"),
-                                         bytes("https://play.talmire.example/play/"), call.kind,
-                                         bytes(call.payload)}));
+    text_calls.push_back(
+        {call.name, "key", "https://play.talmire.example/play/", call.kind, call.payload});
   }
-  return GVariantPtr(g_variant_ref_sink(
-      wire::encode_calls({arena_id, unmappable_arena_id, releases, file_bytes_back}, encoded)));
+  return GVariantPtr(g_variant_ref_sink(test_support::encode_calls(
+      {arena_id, unmappable_arena_id, releases, file_bytes_back}, text_calls)));
 }
 
 struct Answer {
@@ -103,17 +99,15 @@ struct Host {
 
   // What handling `message` came to, and the answers if any were sent.
   CallsOutcome deliver(GVariant* message, std::optional<Answers>& answers) {
-    std::optional<ReplyParts> sent;
     const CallOrigin origin{"main", "main", "https://play.talmire.example/play/"};
-    const auto outcome = handle_calls_message(
-        wire::kCallsMessage, message, origin, channel,
-        [&](IncomingCall call, Responder responder) {
-          seen.push_back(call.name);
-          answer(std::move(call), std::move(responder));
-        },
-        [&](ReplyParts parts) { sent = std::move(parts); });
-    if (sent) answers = decode(std::move(*sent));
-    return outcome;
+    auto delivered = test_support::deliver(message, origin, channel,
+                                           [&](IncomingCall call, Responder responder) {
+                                             seen.push_back(call.name);
+                                             answer(std::move(call), std::move(responder));
+                                           });
+    EXPECT_LE(delivered.sent.size(), 1U);
+    if (!delivered.sent.empty()) answers = decode(std::move(delivered.sent.back()));
+    return delivered.outcome;
   }
 
   Answers send(std::uint64_t arena_id, const std::vector<SentCall>& calls,

@@ -21,9 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fuzz/program_table.hpp"
+#include "bridge_host.hpp"
 #include "model_pack/commands.hpp"
 #include "model_pack/store.hpp"
+#include "program_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
@@ -36,9 +37,7 @@ constexpr std::size_t kMemoryBound = 64 * kMiB;
 constexpr std::string_view kPage = "https://play.talmire.example/play/";
 constexpr std::string_view kRead = "model_pack_read";
 
-std::span<const std::byte> bytes_of(std::string_view text) {
-  return std::as_bytes(std::span(text.data(), text.size()));
-}
+using test_support::bytes_of;
 
 // This process's memory, from the kernel's own count.
 std::size_t status_kib(const char* field) {
@@ -76,7 +75,7 @@ struct Handled {
 struct Host {
   ReplyChannel channel;
   NoExit exit;
-  ipc::CallDispatcher dispatcher{fuzz::program_table(), std::string(fuzz::kKey),
+  ipc::CallDispatcher dispatcher{test_support::program_table(), std::string(test_support::kKey),
                                  model_pack::handle_command, exit};
 
   Handled deliver(GVariant* message) {
@@ -84,12 +83,13 @@ struct Host {
     reset_peak();
     const std::size_t before = status_kib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
-    handled.outcome = handle_calls_message(
-        wire::kCallsMessage, message, CallOrigin{"main", "main", std::string(kPage)}, channel,
-        [this](IncomingCall call, Responder responder) {
-          dispatcher.handle(std::move(call), std::move(responder));
-        },
-        [&](ReplyParts parts) { handled.replies = std::move(parts); });
+    auto delivered =
+        test_support::deliver(message, CallOrigin{"main", "main", std::string(kPage)}, channel,
+                              [this](IncomingCall call, Responder responder) {
+                                dispatcher.handle(std::move(call), std::move(responder));
+                              });
+    handled.outcome = delivered.outcome;
+    if (!delivered.sent.empty()) handled.replies = std::move(delivered.sent.back());
     handled.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::size_t peak = status_kib("VmHWM:");
@@ -105,8 +105,9 @@ GVariant* reads(std::span<const std::string> digests, const wire::CallsHeader& h
   payloads.reserve(digests.size());
   for (const auto& digest : digests) {
     payloads.push_back(nlohmann::json{{"digest", digest}}.dump());
-    calls.push_back(wire::encode_call({bytes_of(kRead), bytes_of(fuzz::kKey), bytes_of(kPage),
-                                       wire::PayloadKind::json, bytes_of(payloads.back())}));
+    calls.push_back(
+        wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPage),
+                           wire::PayloadKind::json, bytes_of(payloads.back())}));
   }
   return wire::encode_calls(header, calls);
 }
@@ -148,7 +149,7 @@ class HandMade {
  public:
   // `count` raw calls of `payload` zero bytes each, no releases.
   HandMade(std::size_t count, std::size_t payload) {
-    const std::size_t fields = kRead.size() + fuzz::kKey.size() + kPage.size();
+    const std::size_t fields = kRead.size() + test_support::kKey.size() + kPage.size();
     const std::size_t element = framed(fields + 1 + payload, 3);
     const std::size_t array = framed(count * element, count);
     const std::size_t body = 24 + array;  // t, t, at (empty), t, then the array
@@ -164,7 +165,7 @@ class HandMade {
       std::size_t end = 0;
       std::size_t offsets[3];
       std::size_t n = 0;
-      for (const std::string_view text : {kRead, fuzz::kKey, kPage}) {
+      for (const std::string_view text : {kRead, test_support::kKey, kPage}) {
         std::memcpy(at + end, text.data(), text.size());
         end += text.size();
         offsets[n++] = end;
@@ -223,8 +224,8 @@ TEST_F(HostileWebProcess, HandMadeBytesMatchTheProductionEncoder) {
   const std::vector<std::byte> zeros(100);
   std::vector<GVariant*> calls;
   for (int i = 0; i < 3; ++i) {
-    calls.push_back(wire::encode_call(
-        {bytes_of(kRead), bytes_of(fuzz::kKey), bytes_of(kPage), wire::PayloadKind::raw, zeros}));
+    calls.push_back(wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey),
+                                       bytes_of(kPage), wire::PayloadKind::raw, zeros}));
   }
   const auto encoded = as_received(wire::encode_calls({}, calls));
   const auto hand = made.message();
@@ -236,9 +237,9 @@ TEST_F(HostileWebProcess, HandMadeBytesMatchTheProductionEncoder) {
 
 TEST_F(HostileWebProcess, AMillionCallsInOneMessageAreRefusedUnread) {
   const std::string payload = nlohmann::json{{"digest", std::string(64, 'a')}}.dump();
-  const GVariantPtr call(
-      g_variant_ref_sink(wire::encode_call({bytes_of(kRead), bytes_of(fuzz::kKey), bytes_of(kPage),
-                                            wire::PayloadKind::json, bytes_of(payload)})));
+  const GVariantPtr call(g_variant_ref_sink(
+      wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPage),
+                         wire::PayloadKind::json, bytes_of(payload)})));
   const std::vector<GVariant*> calls(1'000'000, call.get());
   const auto message = as_received(wire::encode_calls({}, calls));
   const auto handled = host_.deliver(message.get());

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "object_leaks.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "support/object_leaks.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/counted_task.hpp"
-#include "support/thread_waits.hpp"
+#include "counted_task.hpp"
+#include "thread_waits.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

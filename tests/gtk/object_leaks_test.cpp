@@ -1,7 +1,7 @@
 // The leak check itself: an object kept past the end fails the test with
 // its type named; objects released in time, and their types, do not.
 
-#include "object_leaks.hpp"
+#include "support/object_leaks.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest-spi.h>

@@ -9,7 +9,7 @@
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
-#include "object_leaks.hpp"
+#include "support/object_leaks.hpp"
 
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/web_extension/settle_reply.hpp"

@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "object_leaks.hpp"
 #include "shell/core/joined_threads.hpp"
 #include "shell/platform/gtk/bridge/host/reply_arena.hpp"
 #include "shell/platform/gtk/bridge/host/reply_channel.hpp"
 #include "shell/platform/gtk/bridge/host/reply_file.hpp"
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/web_extension/shared_view.hpp"
 #include "shell/platform/gtk/bridge/wire/memory_file.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "support/object_leaks.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

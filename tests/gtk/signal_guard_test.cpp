@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "object_leaks.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "support/object_leaks.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "refused_allocations.hpp"
+#include "support/refused_allocations.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

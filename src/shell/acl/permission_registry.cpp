@@ -49,6 +49,10 @@ bool is_well_formed_word(std::string_view word) noexcept {
   return true;
 }
 
+namespace {
+
+// "a-b", "core:app:allow-exit": well-formed words joined by ":" (at most
+// three parts).
 bool is_well_formed_identifier(std::string_view identifier) noexcept {
   std::size_t parts = 0;
   while (true) {
@@ -59,6 +63,8 @@ bool is_well_formed_identifier(std::string_view identifier) noexcept {
     identifier.remove_prefix(colon + 1);
   }
 }
+
+}  // namespace
 
 std::string allow_identifier(std::string_view command) { return "allow-" + dashed(command); }
 std::string deny_identifier(std::string_view command) { return "deny-" + dashed(command); }

@@ -16,10 +16,8 @@
 
 namespace talmire::shell::acl {
 
-// "a-b", "core:app:allow-exit": lower-case letters and digits in words
-// joined by single "-", words joined by ":" (at most three parts).
-[[nodiscard]] bool is_well_formed_identifier(std::string_view identifier) noexcept;
-// One part of it (a capability's identifier, a group name).
+// One part of a permission identifier (a capability's identifier, a group
+// name): lower-case letters and digits in words joined by single "-".
 [[nodiscard]] bool is_well_formed_word(std::string_view word) noexcept;
 
 // The permission identifier of a command: "allow-" / "deny-" and the name

@@ -11,8 +11,8 @@ std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace
-
+// How an argument error names a JSON value: "null", "boolean `true`",
+// "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
 std::string describe_value(const nlohmann::json& value) {
   switch (json_kind_of(value)) {
     case JsonKind::null:
@@ -41,6 +41,8 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
   return message;
 }
 
+// The member `key` of a JSON object payload. Errors (full messages): a raw
+// payload, a missing member (a payload that is not an object has none).
 std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payload,
                                                            std::string_view command,
                                                            std::string_view key) {
@@ -60,6 +62,8 @@ std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payloa
   reason.append(command).append(" missing required key ").append(key);
   return std::unexpected(invalid_args(command, key, reason));
 }
+
+}  // namespace
 
 std::expected<std::string, std::string> take_string_arg(Payload& payload, std::string_view command,
                                                         std::string_view key) {

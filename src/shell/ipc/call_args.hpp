@@ -14,19 +14,6 @@
 
 namespace talmire::shell::ipc {
 
-// How an argument error names a JSON value: "null", "boolean `true`",
-// "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
-[[nodiscard]] std::string describe_value(const nlohmann::json& value);
-
-[[nodiscard]] std::string invalid_args(std::string_view command, std::string_view key,
-                                       std::string_view reason);
-
-// The member `key` of a JSON object payload. Errors (full messages): a raw
-// payload, a missing member (a payload that is not an object has none).
-[[nodiscard]] std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payload,
-                                                                         std::string_view command,
-                                                                         std::string_view key);
-
 // A string argument, moved out of the payload and taken unchanged.
 [[nodiscard]] std::expected<std::string, std::string> take_string_arg(Payload& payload,
                                                                       std::string_view command,

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/acl/builtin_groups.hpp"
+#include "shell/page/transport_name.hpp"
 #include "talmire_shell_data.hpp"
 
 namespace talmire::shell {
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::string_view kKeyPlaceholder = "__TALMIRE_INVOKE_KEY__";
 constexpr std::string_view kCommandsPlaceholder = "__TALMIRE_PAGE_COMMANDS__";
+constexpr std::string_view kTransportPlaceholder = "__TALMIRE_TRANSPORT_NAME__";
 
 // "emit_to" -> "emitTo"
 std::string method_name(std::string_view command) {
@@ -46,9 +48,10 @@ nlohmann::json page_command_table() {
 std::string page_library_script(std::string_view key) {
   const auto bytes = embedded::page_library_js();
   std::string script(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  // Both go in as JSON text, so no text of the key can escape its literal.
+  // Each goes in as JSON text, so no text of the key can escape its literal.
   const std::pair<std::string_view, std::string> values[] = {
       {kCommandsPlaceholder, page_command_table().dump()},
+      {kTransportPlaceholder, nlohmann::json(kTransportName).dump()},
       {kKeyPlaceholder, nlohmann::json(std::string(key)).dump()},
   };
   for (const auto& [placeholder, value] : values) {

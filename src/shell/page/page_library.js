@@ -9,7 +9,7 @@
 (() => {
   'use strict';
   const KEY = __TALMIRE_INVOKE_KEY__;
-  const TRANSPORT = '__talmire_transport__';
+  const TRANSPORT = __TALMIRE_TRANSPORT_NAME__;
   const GLOBAL = '__TALMIRE__';
 
   const global = globalThis;

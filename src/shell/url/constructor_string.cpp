@@ -2,6 +2,8 @@
 // into its component strings, following the state machine of the URL
 // Pattern standard.
 
+#include "shell/url/constructor_string.hpp"
+
 #include <algorithm>
 #include <array>
 

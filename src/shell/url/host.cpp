@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "shell/url/ascii.hpp"
+
 namespace talmire::shell::url {
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

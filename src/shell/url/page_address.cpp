@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/url/ascii.hpp"
 #include "shell/url/host.hpp"
 
 // Addresses are read the way a web engine writes and reads them (the URL
@@ -14,8 +15,6 @@
 namespace talmire::shell::url {
 namespace {
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Schemes with a default port, whose addresses always have a host and a

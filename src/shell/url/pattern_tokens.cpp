@@ -1,12 +1,12 @@
 #include "shell/url/pattern_tokens.hpp"
 
+#include "shell/url/ascii.hpp"
+
 namespace talmire::shell::url::detail {
 namespace {
 
-bool is_name_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
-}
-bool is_name_part(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_name_start(char c) { return is_ascii_alpha(c) || c == '_' || c == '$'; }
+bool is_name_part(char c) { return is_name_start(c) || is_ascii_digit(c); }
 
 // The end of a "(...)" group starting at `open`, or npos when unbalanced.
 std::size_t regexp_end(std::string_view input, std::size_t open) {

@@ -12,28 +12,10 @@
 #include <vector>
 
 #include "shell/core/error.hpp"
+#include "shell/url/constructor_string.hpp"
 #include "shell/url/page_address.hpp"
 
 namespace talmire::shell::url {
-
-enum class Component { protocol, username, password, hostname, port, pathname, search, hash };
-inline constexpr std::size_t kComponentCount = 8;
-
-// The component strings of a constructor string, before compilation; an
-// absent component is nullopt.
-struct PatternInit {
-  std::array<std::optional<std::string>, kComponentCount> parts;
-
-  [[nodiscard]] const std::optional<std::string>& operator[](Component c) const {
-    return parts[static_cast<std::size_t>(c)];
-  }
-  [[nodiscard]] std::optional<std::string>& operator[](Component c) {
-    return parts[static_cast<std::size_t>(c)];
-  }
-};
-
-// Splits a constructor string into its components.
-[[nodiscard]] std::expected<PatternInit, Error> parse_constructor_string(std::string_view text);
 
 // One compiled component: literal pieces separated by "*" wildcards. An
 // absent component matches anything.

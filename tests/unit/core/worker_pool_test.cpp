@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/counted_task.hpp"
-#include "support/thread_waits.hpp"
+#include "counted_task.hpp"
+#include "thread_waits.hpp"
 
 namespace talmire::shell {
 namespace {

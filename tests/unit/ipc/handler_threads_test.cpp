@@ -18,7 +18,7 @@
 #include "ipc/dispatch_fixture.hpp"
 #include "shell/core/worker_pool.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
-#include "support/thread_waits.hpp"
+#include "thread_waits.hpp"
 
 namespace talmire::shell::ipc {
 namespace {

@@ -9,7 +9,7 @@
 #include "shell/ipc/builtin_commands.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/page/page_library.hpp"
-#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
+#include "shell/page/transport_name.hpp"
 
 namespace talmire::shell {
 namespace {
@@ -36,11 +36,13 @@ TEST(PageLibrary, KeyTextCannotLeaveItsLiteral) {
   }
 }
 
-// The library takes the transport under the name the web-process extension
-// gives it.
+// The library takes the transport under the one name the web-process
+// extension also reads (through the wire), written in as a JSON string.
 TEST(PageLibrary, UsesTheExtensionsTransportName) {
   const std::string script = page_library_script("k");
-  EXPECT_NE(script.find(std::string("'") + gtk::wire::kTransportName + "'"), std::string::npos);
+  EXPECT_EQ(script.find("__TALMIRE_TRANSPORT_NAME__"), std::string::npos);
+  EXPECT_NE(script.find(std::string("const TRANSPORT = \"") + kTransportName + "\";"),
+            std::string::npos);
 }
 
 // The wrappers come from the one list of built-in groups, and every command

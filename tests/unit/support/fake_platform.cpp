@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "support/thread_waits.hpp"
+#include "thread_waits.hpp"
 
 namespace talmire::test_support {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/url/constructor_string.hpp"
+
 namespace talmire::shell::url {
 namespace {
 

@@ -49,13 +49,6 @@ struct GBytesUnref {
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
-struct GUriUnref {
-  void operator()(GUri* uri) const noexcept {
-    if (uri != nullptr) g_uri_unref(uri);
-  }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
 struct GVariantUnref {
   void operator()(GVariant* variant) const noexcept {
     if (variant != nullptr) g_variant_unref(variant);

@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 
 namespace talmire::shell::gtk {
+namespace {
 
+// The GTK accelerator for a key equivalent, e.g. "<Control><Shift>z".
+// Fails for an empty key or one GTK cannot parse.
 std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key) {
   if (key.key.empty()) return std::unexpected(Error{"menu key equivalent without a key"});
   std::string accel;
@@ -20,6 +23,8 @@ std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key
   }
   return accel;
 }
+
+}  // namespace
 
 std::expected<std::vector<std::string>, Error> gtk_accelerators(const menu::ActionItem& item) {
   std::vector<std::string> accels;

@@ -16,10 +16,6 @@
 
 namespace talmire::shell::gtk {
 
-// The GTK accelerator for a key equivalent, e.g. "<Control><Shift>z".
-// Fails for an empty key or one GTK cannot parse.
-[[nodiscard]] std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key);
-
 // Every accelerator of one item: its own key equivalent (if any) plus the
 // platform's customary extra keys for the action.
 [[nodiscard]] std::expected<std::vector<std::string>, Error> gtk_accelerators(

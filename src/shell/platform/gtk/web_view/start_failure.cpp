@@ -11,30 +11,9 @@ namespace {
 
 constexpr const char* kStateKey = "talmire-start-failure";
 
-void show_failure_page(WebKitWebView* view, const OwnPageTexts& texts, const LoadFailure& failure) {
-  show_own_page(view, start_failure_page(texts.app_name, texts.start_address, failure));
-}
-
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
-                        gpointer data) {
-  // The failure page itself never gives way to another one.
-  if (failing_uri != nullptr && std::string_view(failing_uri) == kStartFailureAddress) {
-    return FALSE;
-  }
-  const auto failure = describe_load_failure(error);
-  if (!failure) return FALSE;
-  show_failure_page(view, *static_cast<const OwnPageTexts*>(data), *failure);
-  return TRUE;
-}
-
-gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertificateFlags,
-                       gpointer data) {
-  show_failure_page(view, *static_cast<const OwnPageTexts*>(data), {LoadFailureKind::tls, {}});
-  return TRUE;
-}
-
-}  // namespace
-
+// What a load failure reported by the engine means for the user; nullopt for
+// the failures the engine shows no page for either (a cancelled load, one
+// interrupted by a policy decision).
 std::optional<LoadFailure> describe_load_failure(const GError* error) {
   if (error == nullptr) return LoadFailure{};
   // The engine shows no page for these either.
@@ -71,6 +50,30 @@ std::optional<LoadFailure> describe_load_failure(const GError* error) {
   }
   return failure;
 }
+
+void show_failure_page(WebKitWebView* view, const OwnPageTexts& texts, const LoadFailure& failure) {
+  show_own_page(view, start_failure_page(texts.app_name, texts.start_address, failure));
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) {
+  // The failure page itself never gives way to another one.
+  if (failing_uri != nullptr && std::string_view(failing_uri) == kStartFailureAddress) {
+    return FALSE;
+  }
+  const auto failure = describe_load_failure(error);
+  if (!failure) return FALSE;
+  show_failure_page(view, *static_cast<const OwnPageTexts*>(data), *failure);
+  return TRUE;
+}
+
+gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                       gpointer data) {
+  show_failure_page(view, *static_cast<const OwnPageTexts*>(data), {LoadFailureKind::tls, {}});
+  return TRUE;
+}
+
+}  // namespace
 
 void explain_load_failures(WebKitWebView* view, std::string_view app_name,
                            std::string_view start_address) {

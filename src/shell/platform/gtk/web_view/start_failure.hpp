@@ -12,11 +12,6 @@
 
 namespace talmire::shell::gtk {
 
-// What a load failure reported by the engine means for the user; nullopt for
-// the failures the engine shows no page for either (a cancelled load, one
-// interrupted by a policy decision).
-[[nodiscard]] std::optional<LoadFailure> describe_load_failure(const GError* error);
-
 // From now on, failed loads in `view`'s main frame show the failure page,
 // whose "Try again" loads `start_address`. `app_name` names the client in it.
 void explain_load_failures(WebKitWebView* view, std::string_view app_name,

@@ -29,7 +29,7 @@ GtkWidget* make_menu_bar(GtkApplication* app) {
 
 MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view,
                        GdkTexture* icon, DestroyedHandler on_destroyed)
-    : label_(config.label), view_(view), on_destroyed_(std::move(on_destroyed)) {
+    : label_(config.label), on_destroyed_(std::move(on_destroyed)) {
   GtkWidget* widget = gtk_application_window_new(app);
   window_ = GTK_WINDOW(widget);
   // The menu bar is ours to place (above the content), so that its height
@@ -78,7 +78,6 @@ MainWindow::~MainWindow() {
 void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* me = static_cast<MainWindow*>(self);
   me->window_ = nullptr;
-  me->view_ = nullptr;
   if (me->on_destroyed_) me->on_destroyed_(me->label_);
 }
 

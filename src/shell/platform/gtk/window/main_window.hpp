@@ -29,17 +29,14 @@ class MainWindow {
   // Destroys the window if it still exists, without calling the handler.
   ~MainWindow();
 
-  [[nodiscard]] const std::string& label() const noexcept { return label_; }
   [[nodiscard]] GtkWindow* window() const noexcept { return window_; }
-  [[nodiscard]] WebKitWebView* view() const noexcept { return view_; }
   [[nodiscard]] bool alive() const noexcept { return window_ != nullptr; }
 
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   std::string label_;
-  GtkWindow* window_ = nullptr;    // owned by GTK's list of toplevels
-  WebKitWebView* view_ = nullptr;  // owned by the window
+  GtkWindow* window_ = nullptr;  // owned by GTK's list of toplevels
   DestroyedHandler on_destroyed_;
   std::unique_ptr<FullscreenBar> fullscreen_bar_;  // while there is a menu bar
 };

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/page/transport_name.hpp"
+
 namespace talmire::shell::gtk::wire {
 
-// The function the extension puts on the main frame's global object. The page
-// library takes it at document start and removes the global name.
-inline constexpr const char* kTransportName = "__talmire_transport__";
+// The function the extension puts on the main frame's global object, under
+// the name the page library takes it by.
+using shell::kTransportName;
 
 // The calls a page made in one task, in one message:
 //   (arena id the page maps or 0, arena id the page could not map or 0,

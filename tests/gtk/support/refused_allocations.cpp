@@ -1,4 +1,4 @@
-#include "refused_allocations.hpp"
+#include "support/refused_allocations.hpp"
 
 #include <cstddef>
 #include <cstdlib>

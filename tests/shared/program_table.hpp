@@ -1,6 +1,7 @@
 #pragma once
-// The program's access table for the fuzz targets: the capability
-// "quit-game" on the stand-in game host, as the client builds it.
+// The program's access table for the bridge host's tests and the fuzz
+// targets: the capability "quit-game" on the stand-in game host, as the
+// client builds it.
 
 #include <memory>
 #include <string>
@@ -10,7 +11,7 @@
 
 #include "shell/acl/access_table.hpp"
 
-namespace talmire::fuzz {
+namespace talmire::test_support {
 
 inline constexpr std::string_view kHost = "play.talmire.example";
 inline constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
@@ -38,4 +39,4 @@ inline std::shared_ptr<const shell::acl::AccessTable> program_table() {
   return table;
 }
 
-}  // namespace talmire::fuzz
+}  // namespace talmire::test_support

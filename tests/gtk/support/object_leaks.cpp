@@ -1,4 +1,4 @@
-#include "object_leaks.hpp"
+#include "support/object_leaks.hpp"
 
 #include <algorithm>
 
