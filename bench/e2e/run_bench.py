@@ -46,6 +46,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tests" /
 # The end-to-end tests' own: whether a process group lives, and what holds a
 # port ("pid N (command line)"), None when it can be bound.
 from harness import TRACE_PREFIX, group_alive, kill_group, parse_trace, port_holder  # noqa: E402
+from loop_probe import LoopProbe  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 DEADLINE = 600  # seconds for the whole-pack phases on a loaded machine
@@ -560,10 +561,14 @@ class Bench:
             p = self.procs.start([str(self.builds[name] / "talmire-client")],
                                  env=self.env(self.new_home(), **({"TALMIRE_BRIDGE_TRACE": "1"} if traced else {})),
                                  stdout=subprocess.DEVNULL, stderr=err)
+        probe = None
         try:
             mem, marks, cpu = {}, {}, {}
             for step in ["ready"] + [f"pass-{i}" for i in range(1, 6)]:
                 arrived = self.rec.wait_for("sync:" + step, after=t0, proc=p)[1]
+                if step == "ready":
+                    # The main loop, timed from outside from here to the report.
+                    probe = LoopProbe(self.display, self.client_window(p.pid)).__enter__()
                 cpu[step] = cpu_by_group(p.pid)
                 mem[step] = rss_parts(p.pid)
                 if step in ("ready", "pass-1", "pass-5"):
@@ -573,7 +578,10 @@ class Bench:
         except (RuntimeError, TimeoutError) as e:
             raise RuntimeError(f"{e}; its standard error ends:\n{tail(stderr_path)}") from None
         finally:
+            if probe is not None:
+                probe.__exit__(None, None, None)
             self.procs.stop(p)
+        report["loop_worst_ms"] = probe.worst * 1000 if probe and not probe.missing else float("nan")
         if "error" in report:
             raise RuntimeError(f"bench page failed in the {name} build: " + report["error"])
         # The first read runs from the page's release at `ready` to its
@@ -584,6 +592,14 @@ class Bench:
         steps = ["ready"] + [f"pass-{i}" for i in range(1, 6)]
         passes = [cpu_between(cpu[a], cpu[b]) for a, b in zip(steps, steps[1:])]
         return {"report": report, "mem": mem, "window": window, "trace": trace, "cpu": passes}
+
+    def client_window(self, pid):
+        """The X window of the client `pid`."""
+        def find():
+            out = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", "."],
+                                 capture_output=True, text=True, env={**os.environ, "DISPLAY": self.display})
+            return out.stdout.split()[:1]
+        return int(wait_until(find, 60, "the client's window")[0])
 
     def peer_run(self, files):
         """The bare web view: first reads from nginx without cache and (to
@@ -800,7 +816,8 @@ class Printer:
 
     def throughput(self):
         self.header("Best of 3 in one client (ms)")
-        rows = [("bridge, 8 in flight", "bridge_8"), ("bridge, one call at a time", "bridge_1"),
+        rows = [("bridge, 8 in flight", "bridge_8"), ("bridge, all at once", "bridge_all"),
+                ("bridge, one call at a time", "bridge_1"),
                 ("nginx HTTPS, 8 in flight", "nginx_8"), ("nginx HTTPS, one at a time", "nginx_1")]
         for label, key in rows:
             self.row(label, lambda r, k=key: r["report"][k]["ms"])
@@ -813,6 +830,7 @@ class Printer:
         self.row(f"{small}-byte read round trip, median", lambda r: r["report"]["small_read_latency"]["median"],
                  "{:.2f}")
         self.row(f"{small}-byte read round trip, p99", lambda r: r["report"]["small_read_latency"]["p99"], "{:.2f}")
+        self.row("worst main-loop stall, ready to report (ms)", lambda r: r["report"]["loop_worst_ms"])
         print("  (round trips are per-call means of batches of 10)")
         for name, v in self.floor.items():
             print(f"{'in process: ' + name + ' (MB/s)':<40}{v:>22.0f}")

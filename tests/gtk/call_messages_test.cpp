@@ -30,10 +30,16 @@ std::span<const std::byte> bytes(std::string_view text) {
   return std::as_bytes(std::span(text.data(), text.size()));
 }
 
+// A key of the run's length (the wire checks only that).
+const std::string kKey(wire::kKeyBytes, 'k');
+constexpr std::string_view kPage = "https://play.talmire.example/play/";
+
 struct SentCall {
   std::string name;
   std::string payload = "{}";
   wire::PayloadKind kind = wire::PayloadKind::json;
+  std::string key = kKey;
+  std::string document = std::string(kPage);
 };
 
 GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_t>& releases,
@@ -41,9 +47,8 @@ GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_
                           std::uint64_t file_bytes_back = 0) {
   std::vector<GVariant*> encoded;
   for (const auto& call : calls) {
-    encoded.push_back(wire::encode_call({bytes(call.name), bytes("key"),
-                                         bytes("https://play.talmire.example/play/"), call.kind,
-                                         bytes(call.payload)}));
+    encoded.push_back(wire::encode_call(
+        {bytes(call.name), bytes(call.key), bytes(call.document), call.kind, bytes(call.payload)}));
   }
   return GVariantPtr(g_variant_ref_sink(
       wire::encode_calls({arena_id, unmappable_arena_id, releases, file_bytes_back}, encoded)));
@@ -283,12 +288,21 @@ TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
 TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   SentCall unknown_kind{"json"};
   unknown_kind.kind = static_cast<wire::PayloadKind>(9);
-  // Every field counts: a payload that fits alone is too large with the
-  // name, key and document address beside it.
-  SentCall at_cap{"json"};
-  at_cap.payload.assign(wire::kMaxCallBytes - 8, 'x');
-  SentCall half{"json"};
-  half.payload.assign(wire::kMaxCallBytes / 2, 'x');
+  // Each field has its own limit; the page side refuses such a call itself.
+  SentCall long_name{std::string(wire::kMaxNameBytes + 1, 'n')};
+  SentCall short_key{"json"};
+  short_key.key.pop_back();
+  SentCall long_key{"json"};
+  long_key.key.push_back('k');
+  SentCall long_address{"json"};
+  long_address.document.append(wire::kMaxDocumentUrlBytes, 'a');
+  SentCall large_json{"json"};
+  large_json.payload.assign(wire::kMaxPayloadBytes + 1, ' ');
+  SentCall large_raw{"json", std::string(wire::kMaxPayloadBytes + 1, '\0'), wire::PayloadKind::raw};
+  // Every field counts toward the message's cap.
+  SentCall most{"json"};
+  most.payload.assign(wire::kMaxPayloadBytes, ' ');
+  const std::vector<SentCall> past_message_cap(wire::kMaxCallBytes / wire::kMaxPayloadBytes, most);
   const std::vector<SentCall> too_many(wire::kMaxCallsPerMessage + 1, SentCall{"json"});
   struct Case {
     const char* what;
@@ -296,8 +310,13 @@ TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   };
   const Case cases[] = {
       {"a kind the host does not know", {{"json"}, unknown_kind}},
-      {"one call beyond the cap", {at_cap}},
-      {"calls beyond the cap together", {half, half}},
+      {"a name past its limit", {{"json"}, long_name}},
+      {"a key shorter than the run's", {short_key}},
+      {"a key longer than the run's", {long_key}},
+      {"a document address past its limit", {long_address}},
+      {"a JSON payload past its limit", {large_json}},
+      {"raw bytes past the payload limit", {large_raw}},
+      {"calls beyond the message's cap together", past_message_cap},
       {"too many calls", too_many},
   };
   for (const auto& c : cases) {
@@ -316,13 +335,12 @@ TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   }
   // At the limits exactly, it is a message like any other.
   Host host;
-  const std::vector<SentCall> most(wire::kMaxCallsPerMessage, SentCall{"json"});
-  EXPECT_EQ(host.send(0, most).entries.size(), most.size());
-  SentCall whole{"json"};
-  whole.payload.assign(wire::kMaxCallBytes - whole.name.size() - 3 -
-                           std::string_view("https://play.talmire.example/play/").size(),
-                       'x');
-  EXPECT_EQ(host.send(0, {whole}).entries.size(), 1U);
+  const std::vector<SentCall> most_calls(wire::kMaxCallsPerMessage, SentCall{"json"});
+  EXPECT_EQ(host.send(0, most_calls).entries.size(), most_calls.size());
+  SentCall whole{std::string(wire::kMaxNameBytes, 'n')};
+  whole.document.resize(wire::kMaxDocumentUrlBytes, 'a');
+  whole.payload.assign(wire::kMaxPayloadBytes, ' ');
+  EXPECT_EQ(host.send(0, {whole, whole, whole}).entries.size(), 3U);
 }
 
 TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
@@ -341,32 +359,31 @@ TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
   EXPECT_EQ(host.deliver(good.get(), answers), CallsOutcome::handled);
 }
 
-// A call is alone when it is its message's only one and nothing else of
-// the page waits for answers: then a worker has nothing to overlap it with.
-TEST_F(CallMessages, OnlyALoneCallWithNothingElseOnItsWayIsAlone) {
+// The page side keeps at most wire::kMaxCallsInFlight calls unanswered; a
+// message that would pass it is refused whole, and answers make room again.
+TEST_F(CallMessages, OneCallPastTheCapInFlightIsABreach) {
   ReplyChannel channel(1024 * 1024);
   std::vector<Responder> kept;
-  std::vector<bool> alone;
-  const auto deliver = [&](std::vector<SentCall> calls) {
-    const auto message = calls_message(0, {}, calls);
-    ASSERT_EQ(handle_calls_message(
-                  wire::kCallsMessage, message.get(), {"main", "main", "https://x/"}, channel,
-                  [&](IncomingCall call, Responder responder) {
-                    alone.push_back(call.alone);
-                    kept.push_back(std::move(responder));
-                  },
-                  [](ReplyParts) {}),
-              CallsOutcome::handled);
+  int replies = 0;
+  const auto deliver = [&](std::size_t count) {
+    const auto message = calls_message(0, {}, std::vector<SentCall>(count, SentCall{"json"}));
+    return handle_calls_message(
+        wire::kCallsMessage, message.get(), {"main", "main", std::string(kPage)}, channel,
+        [&](IncomingCall, Responder responder) { kept.push_back(std::move(responder)); },
+        [&](ReplyParts) { ++replies; });
   };
-  deliver({{"json"}});            // alone
-  deliver({{"json"}});            // the first still waits
-  kept.clear();                   // both answered
-  deliver({{"json"}, {"json"}});  // two in one message
-  kept.clear();
-  deliver({{"json"}});  // alone again
-  channel.renew();      // the page went with it waiting
-  deliver({{"json"}});  // the new page's first call
-  EXPECT_EQ(alone, (std::vector<bool>{true, false, false, false, true, true}));
+  for (std::size_t sent = 0; sent < wire::kMaxCallsInFlight; sent += wire::kMaxCallsPerMessage) {
+    ASSERT_EQ(deliver(wire::kMaxCallsPerMessage), CallsOutcome::handled);
+  }
+  EXPECT_EQ(deliver(1), CallsOutcome::breach);
+  EXPECT_EQ(deliver(0), CallsOutcome::handled);  // slots and files back, no call
+  kept.erase(kept.begin(), kept.begin() + wire::kMaxCallsPerMessage);  // one message answered
+  EXPECT_EQ(deliver(wire::kMaxCallsPerMessage), CallsOutcome::handled);
+  EXPECT_EQ(deliver(1), CallsOutcome::breach);
+  // A new document counts afresh.
+  channel.renew();
+  EXPECT_EQ(deliver(1), CallsOutcome::handled);
+  EXPECT_EQ(replies, 2);
 }
 
 // Answers made while the page goes (a worker was unpacking them) are not

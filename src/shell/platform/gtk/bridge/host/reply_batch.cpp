@@ -89,8 +89,16 @@ class Builder {
       }
       budget_->give_back(size);
       if (bytes.size() != size) return undeliverable();
+      // Sealing failed (a fault of this process, not the page's): inline.
+      return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
     }
-    return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
+    // Small bytes go inline; large ones wait for room, so that a reply
+    // message never carries more than a few KiB of them per call.
+    if (bytes.size() < kInlineReplyLimit) {
+      return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
+    }
+    if (bytes.size() > kMaxWaitingReplyBytes) return undeliverable();
+    return entry(wire::ReplyKind::again, byte_array(""));
   }
 
   static Entry undeliverable() {
