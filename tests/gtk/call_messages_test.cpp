@@ -175,7 +175,8 @@ TEST_F(CallMessages, ReleasedSlotsComeBackAndTheArenaFollowsWhatTheViewShows) {
   EXPECT_LT(arena->free_bytes(), all);
   // Releases for another arena, or for slots not held, change nothing.
   host.send(first.arena_id + 1, {}, {first.entries[0].a});
-  host.send(first.arena_id, {}, {first.entries[0].a + 64, 1U << 30});
+  host.send(first.arena_id, {}, {first.entries[0].a + 64});
+  host.send(first.arena_id, {}, {1U << 30});
   EXPECT_LT(arena->free_bytes(), all);
   host.send(first.arena_id, {}, {first.entries[0].a});
   EXPECT_EQ(arena->free_bytes(), all);
@@ -224,7 +225,7 @@ TEST_F(CallMessages, AnArenaThePageCannotMapIsNotUsedAgainForIt) {
   EXPECT_EQ(host.send(0, {{"raw:5000"}}).entries[0].kind, wire::ReplyKind::raw_arena);
 }
 
-TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesInline) {
+TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesOrWaitForRoom) {
   Host host;
   // 1 MiB arena: the first 600 kB fit, the next ones do not.
   const auto answers = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:60000"}});
@@ -245,25 +246,32 @@ TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesIn
   EXPECT_EQ(full.entries[0].kind, wire::ReplyKind::raw_file);
   EXPECT_EQ(full.entries[1].kind, wire::ReplyKind::raw_arena);
   EXPECT_EQ(full.entries[2].kind, wire::ReplyKind::raw_arena);
-  EXPECT_EQ(full.entries[3].kind, wire::ReplyKind::raw);
-  EXPECT_EQ(full.entries[3].bytes, std::string(40000, '\7'));
+  // Not inline: it could fit once the page gives slots back, so the page
+  // sends it again then.
+  EXPECT_EQ(full.entries[3].kind, wire::ReplyKind::again);
+  EXPECT_EQ(full.entries[3].bytes, "");
+  // Small bytes go inline whatever the room.
+  EXPECT_EQ(host.send(answers.arena_id, {{"raw:100"}}).entries[0].kind, wire::ReplyKind::raw);
 }
 
 TEST_F(CallMessages, ReplyFilesThePageHoldsStayWithinItsBudget) {
   Host host(1'000'000);
-  // The arena takes the first; one file fits the budget, the next goes inline.
+  // The arena takes the first; one file fits the budget, the next waits for
+  // room (never inline).
   const auto first = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:600000"}});
   ASSERT_EQ(first.entries.size(), 3U);
   EXPECT_EQ(first.entries[0].kind, wire::ReplyKind::raw_arena);
   EXPECT_EQ(first.entries[1].kind, wire::ReplyKind::raw_file);
-  EXPECT_EQ(first.entries[2].kind, wire::ReplyKind::raw);
-  EXPECT_EQ(first.entries[2].bytes.size(), 600000U);
+  EXPECT_EQ(first.entries[2].kind, wire::ReplyKind::again);
   EXPECT_EQ(host.channel.files()->taken(), 600000U);
-  // The page says it closed the file: room for another. Saying more than
-  // it holds gives back no more than that.
+  // Saying it closed more than it was sent is a provable lie: a breach,
+  // and nothing changes.
   std::optional<Answers> after;
-  const auto closed =
-      calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, std::uint64_t{1} << 40);
+  const auto lie = calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, std::uint64_t{1} << 40);
+  EXPECT_EQ(host.deliver(lie.get(), after), CallsOutcome::breach);
+  EXPECT_EQ(host.channel.files()->taken(), 600000U);
+  // The page says it closed the file: room for another.
+  const auto closed = calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, 600000);
   ASSERT_EQ(host.deliver(closed.get(), after), CallsOutcome::handled);
   ASSERT_TRUE(after && after->entries.size() == 1U);
   EXPECT_EQ(after->entries[0].kind, wire::ReplyKind::raw_file);

@@ -99,6 +99,15 @@ class CallDispatcher::WorkerCall {
 
   [[nodiscard]] const PageLifetime* page() const noexcept { return responder_.page().get(); }
   [[nodiscard]] bool wanted() const noexcept { return responder_.wanted(); }
+  [[nodiscard]] std::size_t payload_size() const noexcept {
+    const auto* text = std::get_if<std::string>(&payload_);
+    return text != nullptr ? text->size() : std::get<RawPayload>(payload_).bytes.view().size();
+  }
+  // Runs here, on the main thread.
+  void run_here() {
+    on_main_ = true;
+    (*this)();
+  }
   // No worker will ever run it.
   void refuse() { responder_.error("Command " + shown_name(name_) + " could not run"); }
 
@@ -113,7 +122,8 @@ class CallDispatcher::WorkerCall {
       return;
     }
     if (builtin_) {
-      if (owner_->threads_ == nullptr || owner_->ending_) {
+      if (owner_->threads_ == nullptr || owner_->ending_ ||
+          on_main_) {
         run_builtin(*owner_, name_, *payload, responder_);
         return;
       }
@@ -150,6 +160,7 @@ class CallDispatcher::WorkerCall {
   std::variant<std::string, RawPayload> payload_;
   Responder responder_;
   bool builtin_;
+  bool on_main_ = false;
 };
 
 void CallDispatcher::ExitGate::request_exit(int code) {
@@ -196,10 +207,12 @@ void CallDispatcher::handle(IncomingCall call, Responder responder) {
   const bool builtin = is_builtin(call.name);
   if (ending_ && !builtin) return;
   auto work = std::make_unique<WorkerCall>(*this, std::move(call), std::move(responder), builtin);
-  // Without workers (tests), or a shell command once the workers stopped
-  // for the exit: here, within the payload's limits.
-  if (threads_ == nullptr || ending_) {
-    (*work)();
+  // Without workers (tests), a shell command with a payload of a few
+  // bytes (the exit's code: it acts on the loop, and must reach it even
+  // when the loop takes no more posts), or once the workers stopped for the
+  // exit: here.
+  if (threads_ == nullptr || ending_ || (builtin && work->payload_size() <= kMainThreadPayloadBytes)) {
+    work->run_here();
     return;
   }
   start(std::move(work));

@@ -24,6 +24,9 @@ namespace talmire::shell::ipc {
 // limit on the text is the same.
 inline constexpr std::size_t kMaxPayloadBytes = std::size_t{1024} * 1024;
 inline constexpr std::size_t kMaxPayloadDepth = 64;
+// The shell's own commands (the exit: a code) are read on the main thread
+// up to this payload size; larger ones on a worker.
+inline constexpr std::size_t kMainThreadPayloadBytes = 256;
 // An error reply names the command by at most this many bytes of its name.
 inline constexpr std::size_t kShownNameBytes = 64;
 
@@ -37,8 +40,9 @@ class ExitRequester {
 // Lives on the main thread, which only routes: the key check and the
 // access check (over fields the transport bounds) happen there. Parsing the
 // payload and running the command happen on `threads`; the program's
-// handler answers there, the shell's own commands on the main thread once
-// their payload is read. A call no worker takes waits in its page's queue;
+// handler answers there. The shell's own commands run on the main thread,
+// their payload read there when it is at most kMainThreadPayloadBytes,
+// else on a worker first. A call no worker takes waits in its page's queue;
 // it never runs on the main thread. Without `threads` (tests), everything
 // runs on the calling thread.
 class CallDispatcher {

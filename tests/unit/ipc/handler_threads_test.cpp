@@ -60,14 +60,19 @@ class TestThreads final : public HandlerThreads {
     return posts_;
   }
 
-  // Runs posted tasks here until `done()` holds; false after a minute.
+  // Runs posted tasks here until `done()` holds (answers may come on the
+  // workers, without a post); false after a minute.
   bool drain_until(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWait;
     while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       UniqueFunction<void()> task;
       {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_until(lock, deadline, [this] { return !posted_.empty(); })) return false;
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(10),
+                               [this] { return !posted_.empty(); })) {
+          continue;
+        }
         task = std::move(posted_.front());
         posted_.pop_front();
       }
@@ -134,6 +139,12 @@ class WorkerDispatch : public ::testing::Test {
         dispatcher_(
             program_table(), kKey,
             [this](Invoke& invoke) {
+              if (invoke.name == "model_pack_read" && hold_ != nullptr) {
+                held_.fetch_add(1);
+                hold_->wait();
+                invoke.responder.json("null");
+                return true;
+              }
               ran_.fetch_add(1);
               handler_thread_ = std::this_thread::get_id();
               invoke.responder.json("\"" + invoke.name + "\"");
@@ -159,6 +170,8 @@ class WorkerDispatch : public ::testing::Test {
   TestThreads threads_;
   std::atomic<int> ran_{0};
   std::atomic<int> busy_{0};
+  Gate* hold_ = nullptr;  // model_pack_read waits for it when set
+  std::atomic<int> held_{0};
   std::atomic<std::thread::id> handler_thread_;
   CallDispatcher dispatcher_;
 };
@@ -203,19 +216,28 @@ TEST_F(WorkerDispatch, PayloadsPastTheSizeOrDepthLimitAreRefusedUnparsed) {
                      observed_responder(deepest));
   ASSERT_TRUE(spin_until([&] { return deepest.answered(); }));
   EXPECT_EQ(json_text(deepest.replies), "\"model_pack_index\"");
-  EXPECT_EQ(ran_.load(), 2);
+  EXPECT_EQ(ran_.load(), 1);
 }
 
-TEST_F(WorkerDispatch, RefusalsAreAnsweredHereTheShellsOwnCallsAfterAWorkerReadThem) {
+TEST_F(WorkerDispatch, RefusalsAndTheShellsOwnCallsAreAnsweredHereLargePayloadsReadOnAWorker) {
   Observed refused;
   dispatcher_.handle(call("MODEL_PACK_READ", "{}"), observed_responder(refused));
   EXPECT_EQ(error_text(refused.replies), "Command MODEL_PACK_READ not allowed by ACL");
+  // A code's worth of payload is read here, at once.
   Observed bad_exit;
   dispatcher_.handle(call("plugin:app|exit", "{}"), observed_responder(bad_exit));
-  EXPECT_FALSE(bad_exit.answered());  // not inside handle()
-  ASSERT_TRUE(threads_.drain_until([&] { return bad_exit.answered(); }));
+  ASSERT_TRUE(bad_exit.answered());
   EXPECT_EQ(bad_exit.answered_on, std::vector{main_});
+  EXPECT_EQ(threads_.posts(), 0U);
+  // More than that goes to a worker first; the command still runs here.
+  Observed padded;
+  const std::string payload = R"({"pad":")" + std::string(kMainThreadPayloadBytes, 'x') + R"("})";
+  dispatcher_.handle(call("plugin:app|exit", payload), observed_responder(padded));
+  EXPECT_FALSE(padded.answered());
+  ASSERT_TRUE(threads_.drain_until([&] { return padded.answered(); }));
+  EXPECT_EQ(padded.answered_on, std::vector{main_});
   EXPECT_EQ(ran_.load(), 0);
+  EXPECT_TRUE(exit_.codes.empty());
 }
 
 TEST_F(WorkerDispatch, ErrorRepliesNameACommandByAShortPrefixOnly) {
@@ -267,11 +289,16 @@ class FullQueue : public WorkerDispatch {
 };
 
 TEST_F(FullQueue, ACallNoWorkerTakesWaitsInItsPageQueueNeverRunsHere) {
+  // Calls of the dispatcher's own hold both workers and fill the queue.
   Gate release;
-  ASSERT_TRUE(occupy_workers(release));
-  for (int i = 0; i < 2; ++i) {  // the queue's two places
-    UniqueFunction<void()> filler = [] {};
-    ASSERT_TRUE(threads_.pool().submit(filler));
+  hold_ = &release;
+  std::vector<Observed> holding(4);
+  for (int i = 0; i < 2; ++i) {
+    dispatcher_.handle(call("model_pack_read", "{}"), observed_responder(holding[i]));
+  }
+  ASSERT_TRUE(spin_until([this] { return held_.load() == 2; }));
+  for (int i = 2; i < 4; ++i) {  // the queue's two places
+    dispatcher_.handle(call("model_pack_read", "{}"), observed_responder(holding[i]));
   }
   std::vector<Observed> observed(5);
   for (auto& one : observed) {
@@ -286,6 +313,7 @@ TEST_F(FullQueue, ACallNoWorkerTakesWaitsInItsPageQueueNeverRunsHere) {
   EXPECT_EQ(ran_.load(), 5);
   EXPECT_EQ(dispatcher_.waiting(), 0U);
   for (auto& one : observed) EXPECT_NE(one.answered_on.at(0), main_);
+  for (auto& one : holding) EXPECT_TRUE(one.answered());
 }
 
 TEST(NoWorkers, ACallIsRefusedNotRunHere) {

@@ -44,6 +44,7 @@ class FileBudget {
   // Gives back `bytes`, at most what is taken.
   void give_back(std::uint64_t bytes) noexcept;
   [[nodiscard]] std::size_t taken() const noexcept { return taken_.load(); }
+  [[nodiscard]] std::size_t limit() const noexcept { return limit_; }
 
  private:
   std::size_t limit_;
