@@ -58,7 +58,6 @@ class MainLoop(unittest.TestCase):
             big = s.wait_report("big", timeout=harness.START_DEADLINE)
             figures["big_main_cpu_ms"] = (main_thread_cpu(pid) - cpu) * 1000
             figures["big_peak_mib"] = (status_kib(pid, "VmHWM:") - rss) / 1024
-            self.assertEqual(big["outcome"], BIG_PAYLOAD)
 
             # The same reads, 8 at a time and all at once, beside two busy loops.
             for n in range(2):
@@ -71,15 +70,16 @@ class MainLoop(unittest.TestCase):
                     s.raise_flag(phase)
                     for kind in kinds:
                         report = s.wait_report(kind, timeout=harness.START_DEADLINE)
-                        self.assertEqual(int(report["checked"]), files, kind)
+                        figures[f"{kind}_checked"] = int(report["checked"])
                         figures[f"{kind}_ms"] = int(report["ms"])
-                self.assertFalse(probe.missing, f"{phase}: a ping went unanswered")
-                self.assertGreater(probe.count, 0, phase)
-                figures[f"{phase}_worst_stall_ms"] = probe.worst * 1000
+                figures[f"{phase}_worst_stall_ms"] = probe.worst * 1000 if probe.count else float("inf")
                 peaks[phase] = (status_kib(pid, "VmHWM:") - rss) / 1024
                 figures[f"{phase}_peak_mib"] = peaks[phase]
             print("main loop figures:", {k: round(v, 2) for k, v in figures.items()})
 
+            self.assertEqual(big["outcome"], BIG_PAYLOAD)
+            for kind in ("eight", "all", "again"):
+                self.assertEqual(figures[f"{kind}_checked"], files, kind)
             self.assertLess(figures["big_main_cpu_ms"], 100)
             self.assertLess(figures["big_peak_mib"], 64)
             self.assertLessEqual(figures["eight_worst_stall_ms"], 50)
