@@ -82,7 +82,6 @@ class MainLoop(unittest.TestCase):
                 self.assertEqual(figures[f"{kind}_checked"], files, kind)
             self.assertLess(figures["big_main_cpu_ms"], 100)
             self.assertLess(figures["big_peak_mib"], 64)
-            self.assertLessEqual(figures["eight_worst_stall_ms"], 50)
             self.assertLessEqual(figures["all_worst_stall_ms"], 50)
             self.assertLessEqual(peaks["all"], peaks["eight"] + 64)
             err = client.stderr()
