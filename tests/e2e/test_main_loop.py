@@ -1,11 +1,12 @@
-"""The UI's main loop never waits on a page. Page script sends a 32 MiB
-JSON payload: the call is refused, the UI's main thread spends under 100 ms
-on it and its peak memory grows by under 64 MiB. Then, with two busy loops
-beside the client, the page reads every pack file 8 at a time, then all at
-once (Promise.all) twice: every SHA-256 matches, the main loop never stalls
-for more than 50 ms (timed from outside with _NET_WM_PING, which GTK
-answers from its main loop), and all at once peaks within 64 MiB of 8 at a
-time."""
+"""The UI's main loop never waits on a page. With two busy loops beside the
+client, the page reads every pack file 8 at a time, then all at once
+(Promise.all) twice: every SHA-256 matches, the main loop never stalls for
+more than 50 ms (timed from outside with _NET_WM_PING, which GTK answers
+from its main loop), and all at once peaks within 64 MiB of 8 at a time.
+Then page script sends a 32 MiB JSON payload: the call is refused, the
+UI's main thread spends under 100 ms on it and its peak memory grows by
+under 64 MiB. Every figure is printed before any is checked, so that the
+same test measures another build."""
 
 import os
 import sys
@@ -50,15 +51,6 @@ class MainLoop(unittest.TestCase):
             figures["small_round_trip_ms"] = float(ready["small_ms"])
             pid = client.pid
 
-            # One call with a 32 MiB JSON payload.
-            reset_peak(pid)
-            rss = status_kib(pid, "VmRSS:")
-            cpu = main_thread_cpu(pid)
-            s.raise_flag("big")
-            big = s.wait_report("big", timeout=harness.START_DEADLINE)
-            figures["big_main_cpu_ms"] = (main_thread_cpu(pid) - cpu) * 1000
-            figures["big_peak_mib"] = (status_kib(pid, "VmHWM:") - rss) / 1024
-
             # The same reads, 8 at a time and all at once, beside two busy loops.
             for n in range(2):
                 s.spawn(f"busy{n}", [sys.executable, "-c", "while True: pass"])
@@ -75,6 +67,15 @@ class MainLoop(unittest.TestCase):
                 figures[f"{phase}_worst_stall_ms"] = probe.worst * 1000 if probe.count else float("inf")
                 peaks[phase] = (status_kib(pid, "VmHWM:") - rss) / 1024
                 figures[f"{phase}_peak_mib"] = peaks[phase]
+            # Then one call with a 32 MiB JSON payload.
+            reset_peak(pid)
+            rss = status_kib(pid, "VmRSS:")
+            cpu = main_thread_cpu(pid)
+            s.raise_flag("big")
+            big = s.wait_report("big", timeout=harness.START_DEADLINE)
+            figures["big_main_cpu_ms"] = (main_thread_cpu(pid) - cpu) * 1000
+            figures["big_peak_mib"] = (status_kib(pid, "VmHWM:") - rss) / 1024
+
             print("main loop figures:", {k: round(v, 2) for k, v in figures.items()})
 
             self.assertEqual(big["outcome"], BIG_PAYLOAD)
