@@ -1,8 +1,9 @@
 """Shared memory the UI makes is bounded by what it decides: a page that
 reads a raw reply and reloads, 60 times, gets one arena for its web process
-and page object, not one per document. The arenas the client's processes
-hold (mapped or open) stay at one; the system's Shmem, which other programs
-on the machine move too, is printed beside it."""
+and page object, not one per document: the UI makes one arena and
+allocates one ahead (its timing lines say each), and the arenas the
+client's processes hold (mapped or open) stay at one. The system's Shmem,
+which other programs on the machine move too, is printed beside it."""
 
 import os
 import sys
@@ -47,7 +48,9 @@ def arenas(pids):
 class ArenaReloads(unittest.TestCase):
     def test_sixty_reloads_make_no_new_arena(self):
         with harness.Session(window_manager=False, play_page=PAGE) as s:
-            client = s.launch()
+            env = s.client_env()
+            env["TALMIRE_BRIDGE_TRACE"] = "1"
+            client = s.launch(env=env)
             first = s.wait_report("loaded", timeout=harness.START_DEADLINE)
             self.assertEqual(first["ok"], "true")
             processes = [client.pid, *web_processes(client.pid)]
@@ -60,6 +63,11 @@ class ArenaReloads(unittest.TestCase):
             after = arenas([client.pid, *web_processes(client.pid)])
             print(f"arenas held: {len(before)} before, {len(after)} after {RELOADS} reloads; "
                   f"system Shmem {(shmem_kib() - shmem) / 1024:+.0f} MiB")
+            made = [event for side, event, _, _ in harness.parse_trace(client.stderr())
+                    if side == "ui" and event in ("arena_create", "arena_warm")]
+            print(f"arenas made: {made.count('arena_create')}, allocated ahead: {made.count('arena_warm')}")
+            self.assertEqual(made.count("arena_create"), 1)
+            self.assertLessEqual(made.count("arena_warm"), 1)
             self.assertEqual(len(before), 1)
             self.assertLessEqual(len(after), 1)
             self.assertEqual(s.reports("error"), [])
