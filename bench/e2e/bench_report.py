@@ -127,7 +127,8 @@ class Printer:
 
     def throughput(self):
         self.header("Best of 3 in one client (ms)")
-        rows = [("bridge, 8 in flight", "bridge_8"), ("bridge, one call at a time", "bridge_1"),
+        rows = [("bridge, 8 in flight", "bridge_8"), ("bridge, all at once", "bridge_all"),
+                ("bridge, one call at a time", "bridge_1"),
                 ("nginx HTTPS, 8 in flight", "nginx_8"), ("nginx HTTPS, one at a time", "nginx_1")]
         for label, key in rows:
             self.row(label, lambda r, k=key: r["report"][k]["ms"])
@@ -140,6 +141,7 @@ class Printer:
         self.row(f"{small}-byte read round trip, median", lambda r: r["report"]["small_read_latency"]["median"],
                  "{:.2f}")
         self.row(f"{small}-byte read round trip, p99", lambda r: r["report"]["small_read_latency"]["p99"], "{:.2f}")
+        self.row("worst main-loop stall, ready to report (ms)", lambda r: r["report"]["loop_worst_ms"])
         print("  (round trips are per-call means of batches of 10)")
         for name, v in self.floor.items():
             print(f"{'in process: ' + name + ' (MB/s)':<40}{v:>22.0f}")

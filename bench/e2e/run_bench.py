@@ -52,6 +52,7 @@ from bench_report import Printer  # noqa: E402
 from bench_server import Recorder, Server  # noqa: E402
 from client_samples import cpu_between, cpu_by_group, rss_parts, smaps_by_kind  # noqa: E402
 from harness import START_DEADLINE, TRACE_PREFIX, parse_trace, wait_until  # noqa: E402
+from loop_probe import LoopProbe  # noqa: E402
 from processes import port_holder, processes_naming  # noqa: E402
 
 
@@ -256,10 +257,14 @@ class Bench:
         t0 = time.monotonic()
         client = self.launch(self.builds[name] / "talmire-client", traced=traced)
         p = client.proc
+        probe = None
         try:
             mem, marks, cpu = {}, {}, {}
             for step in ["ready"] + [f"pass-{i}" for i in range(1, 6)]:
                 arrived = self.rec.wait_for("sync:" + step, after=t0, proc=p)[1]
+                if step == "ready":
+                    # The main loop, timed from outside from here to the report.
+                    probe = LoopProbe(self.session.display, self.client_window(p.pid)).__enter__()
                 cpu[step] = cpu_by_group(p.pid)
                 mem[step] = rss_parts(p.pid)
                 if step in ("ready", "pass-1", "pass-5"):
@@ -269,7 +274,10 @@ class Bench:
         except (RuntimeError, TimeoutError) as e:
             raise RuntimeError(f"{e}; its standard error ends:\n{tail(client.stderr())}") from None
         finally:
+            if probe is not None:
+                probe.__exit__(None, None, None)
             client.kill()
+        report["loop_worst_ms"] = probe.worst * 1000 if probe and not probe.missing else float("nan")
         if "error" in report:
             raise RuntimeError(f"bench page failed in the {name} build: " + report["error"])
         # The first read runs from the page's release at `ready` to its
@@ -280,6 +288,14 @@ class Bench:
         steps = ["ready"] + [f"pass-{i}" for i in range(1, 6)]
         passes = [cpu_between(cpu[a], cpu[b]) for a, b in zip(steps, steps[1:])]
         return {"report": report, "mem": mem, "window": window, "trace": trace, "cpu": passes}
+
+    def client_window(self, pid):
+        """The X window of the client `pid`."""
+        def find():
+            out = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", "."],
+                                 capture_output=True, text=True, env={**os.environ, "DISPLAY": self.session.display})
+            return out.stdout.split()[:1]
+        return int(wait_until(find, "the client's window", timeout=60)[0])
 
     def peer_run(self, files):
         """The bare web view: first reads from nginx without cache and (to

@@ -165,8 +165,8 @@ class PageBridge(harness.SessionTest):
 
     def test_calls_are_capped_far_above_any_real_call(self):
         self.assert_outcomes(self.reports["main"]["sizes"], {
-            "bigDigest": ("error", "Model asset unavailable"),
-            "hugeRaw": ("error", "Call too large: its fields exceed 64 MiB"),
+            "bigDigest": ("error", "Call too large: its payload exceeds 1 MiB"),
+            "hugeRaw": ("error", "Call too large: its payload exceeds 1 MiB"),
         })
 
     def test_names_travel_whole(self):

@@ -27,10 +27,16 @@
 namespace talmire::shell::gtk {
 namespace {
 
+// A key of the run's length (the wire checks only that).
+const std::string kKey(wire::kKeyBytes, 'k');
+constexpr std::string_view kPage = "https://play.talmire.example/play/";
+
 struct SentCall {
   std::string name;
   std::string payload = "{}";
   wire::PayloadKind kind = wire::PayloadKind::json;
+  std::string key = kKey;
+  std::string document = std::string(kPage);
 };
 
 GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_t>& releases,
@@ -38,8 +44,7 @@ GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_
                           std::uint64_t file_bytes_back = 0) {
   std::vector<test_support::TextCall> text_calls;
   for (const auto& call : calls) {
-    text_calls.push_back(
-        {call.name, "key", "https://play.talmire.example/play/", call.kind, call.payload});
+    text_calls.push_back({call.name, call.key, call.document, call.kind, call.payload});
   }
   return GVariantPtr(g_variant_ref_sink(test_support::encode_calls(
       {arena_id, unmappable_arena_id, releases, file_bytes_back}, text_calls)));
@@ -164,7 +169,8 @@ TEST_F(CallMessages, ReleasedSlotsComeBackAndTheArenaFollowsWhatTheViewShows) {
   EXPECT_LT(arena->free_bytes(), all);
   // Releases for another arena, or for slots not held, change nothing.
   host.send(first.arena_id + 1, {}, {first.entries[0].a});
-  host.send(first.arena_id, {}, {first.entries[0].a + 64, 1U << 30});
+  host.send(first.arena_id, {}, {first.entries[0].a + 64});
+  host.send(first.arena_id, {}, {1U << 30});
   EXPECT_LT(arena->free_bytes(), all);
   host.send(first.arena_id, {}, {first.entries[0].a});
   EXPECT_EQ(arena->free_bytes(), all);
@@ -213,7 +219,7 @@ TEST_F(CallMessages, AnArenaThePageCannotMapIsNotUsedAgainForIt) {
   EXPECT_EQ(host.send(0, {{"raw:5000"}}).entries[0].kind, wire::ReplyKind::raw_arena);
 }
 
-TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesInline) {
+TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesOrWaitForRoom) {
   Host host;
   // 1 MiB arena: the first 600 kB fit, the next ones do not.
   const auto answers = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:60000"}});
@@ -234,25 +240,32 @@ TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesSmallOnesIn
   EXPECT_EQ(full.entries[0].kind, wire::ReplyKind::raw_file);
   EXPECT_EQ(full.entries[1].kind, wire::ReplyKind::raw_arena);
   EXPECT_EQ(full.entries[2].kind, wire::ReplyKind::raw_arena);
-  EXPECT_EQ(full.entries[3].kind, wire::ReplyKind::raw);
-  EXPECT_EQ(full.entries[3].bytes, std::string(40000, '\7'));
+  // Not inline: it could fit once the page gives slots back, so the page
+  // sends it again then.
+  EXPECT_EQ(full.entries[3].kind, wire::ReplyKind::again);
+  EXPECT_EQ(full.entries[3].bytes, "");
+  // Small bytes go inline whatever the room.
+  EXPECT_EQ(host.send(answers.arena_id, {{"raw:100"}}).entries[0].kind, wire::ReplyKind::raw);
 }
 
 TEST_F(CallMessages, ReplyFilesThePageHoldsStayWithinItsBudget) {
   Host host(1'000'000);
-  // The arena takes the first; one file fits the budget, the next goes inline.
+  // The arena takes the first; one file fits the budget, the next waits for
+  // room (never inline).
   const auto first = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:600000"}});
   ASSERT_EQ(first.entries.size(), 3U);
   EXPECT_EQ(first.entries[0].kind, wire::ReplyKind::raw_arena);
   EXPECT_EQ(first.entries[1].kind, wire::ReplyKind::raw_file);
-  EXPECT_EQ(first.entries[2].kind, wire::ReplyKind::raw);
-  EXPECT_EQ(first.entries[2].bytes.size(), 600000U);
+  EXPECT_EQ(first.entries[2].kind, wire::ReplyKind::again);
   EXPECT_EQ(host.channel.files()->taken(), 600000U);
-  // The page says it closed the file: room for another. Saying more than
-  // it holds gives back no more than that.
+  // Saying it closed more than it was sent is a provable lie: a breach,
+  // and nothing changes.
   std::optional<Answers> after;
-  const auto closed =
-      calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, std::uint64_t{1} << 40);
+  const auto lie = calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, std::uint64_t{1} << 40);
+  EXPECT_EQ(host.deliver(lie.get(), after), CallsOutcome::breach);
+  EXPECT_EQ(host.channel.files()->taken(), 600000U);
+  // The page says it closed the file: room for another.
+  const auto closed = calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, 600000);
   ASSERT_EQ(host.deliver(closed.get(), after), CallsOutcome::handled);
   ASSERT_TRUE(after && after->entries.size() == 1U);
   EXPECT_EQ(after->entries[0].kind, wire::ReplyKind::raw_file);
@@ -277,12 +290,21 @@ TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
 TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   SentCall unknown_kind{"json"};
   unknown_kind.kind = static_cast<wire::PayloadKind>(9);
-  // Every field counts: a payload that fits alone is too large with the
-  // name, key and document address beside it.
-  SentCall at_cap{"json"};
-  at_cap.payload.assign(wire::kMaxCallBytes - 8, 'x');
-  SentCall half{"json"};
-  half.payload.assign(wire::kMaxCallBytes / 2, 'x');
+  // Each field has its own limit; the page side refuses such a call itself.
+  SentCall long_name{std::string(wire::kMaxNameBytes + 1, 'n')};
+  SentCall short_key{"json"};
+  short_key.key.pop_back();
+  SentCall long_key{"json"};
+  long_key.key.push_back('k');
+  SentCall long_address{"json"};
+  long_address.document.append(wire::kMaxDocumentUrlBytes, 'a');
+  SentCall large_json{"json"};
+  large_json.payload.assign(wire::kMaxPayloadBytes + 1, ' ');
+  SentCall large_raw{"json", std::string(wire::kMaxPayloadBytes + 1, '\0'), wire::PayloadKind::raw};
+  // Every field counts toward the message's cap.
+  SentCall most{"json"};
+  most.payload.assign(wire::kMaxPayloadBytes, ' ');
+  const std::vector<SentCall> past_message_cap(wire::kMaxCallBytes / wire::kMaxPayloadBytes, most);
   const std::vector<SentCall> too_many(wire::kMaxCallsPerMessage + 1, SentCall{"json"});
   struct Case {
     const char* what;
@@ -290,8 +312,13 @@ TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   };
   const Case cases[] = {
       {"a kind the host does not know", {{"json"}, unknown_kind}},
-      {"one call beyond the cap", {at_cap}},
-      {"calls beyond the cap together", {half, half}},
+      {"a name past its limit", {{"json"}, long_name}},
+      {"a key shorter than the run's", {short_key}},
+      {"a key longer than the run's", {long_key}},
+      {"a document address past its limit", {long_address}},
+      {"a JSON payload past its limit", {large_json}},
+      {"raw bytes past the payload limit", {large_raw}},
+      {"calls beyond the message's cap together", past_message_cap},
       {"too many calls", too_many},
   };
   for (const auto& c : cases) {
@@ -310,13 +337,12 @@ TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   }
   // At the limits exactly, it is a message like any other.
   Host host;
-  const std::vector<SentCall> most(wire::kMaxCallsPerMessage, SentCall{"json"});
-  EXPECT_EQ(host.send(0, most).entries.size(), most.size());
-  SentCall whole{"json"};
-  whole.payload.assign(wire::kMaxCallBytes - whole.name.size() - 3 -
-                           std::string_view("https://play.talmire.example/play/").size(),
-                       'x');
-  EXPECT_EQ(host.send(0, {whole}).entries.size(), 1U);
+  const std::vector<SentCall> most_calls(wire::kMaxCallsPerMessage, SentCall{"json"});
+  EXPECT_EQ(host.send(0, most_calls).entries.size(), most_calls.size());
+  SentCall whole{std::string(wire::kMaxNameBytes, 'n')};
+  whole.document.resize(wire::kMaxDocumentUrlBytes, 'a');
+  whole.payload.assign(wire::kMaxPayloadBytes, ' ');
+  EXPECT_EQ(host.send(0, {whole, whole, whole}).entries.size(), 3U);
 }
 
 TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
@@ -335,32 +361,31 @@ TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
   EXPECT_EQ(host.deliver(good.get(), answers), CallsOutcome::handled);
 }
 
-// A call is alone when it is its message's only one and nothing else of
-// the page waits for answers: then a worker has nothing to overlap it with.
-TEST_F(CallMessages, OnlyALoneCallWithNothingElseOnItsWayIsAlone) {
+// The page side keeps at most wire::kMaxCallsInFlight calls unanswered; a
+// message that would pass it is refused whole, and answers make room again.
+TEST_F(CallMessages, OneCallPastTheCapInFlightIsABreach) {
   ReplyChannel channel(1024 * 1024);
   std::vector<Responder> kept;
-  std::vector<bool> alone;
-  const auto deliver = [&](std::vector<SentCall> calls) {
-    const auto message = calls_message(0, {}, calls);
-    ASSERT_EQ(handle_calls_message(
-                  wire::kCallsMessage, message.get(), {"main", "main", "https://x/"}, channel,
-                  [&](IncomingCall call, Responder responder) {
-                    alone.push_back(call.alone);
-                    kept.push_back(std::move(responder));
-                  },
-                  [](ReplyParts) {}),
-              CallsOutcome::handled);
+  int replies = 0;
+  const auto deliver = [&](std::size_t count) {
+    const auto message = calls_message(0, {}, std::vector<SentCall>(count, SentCall{"json"}));
+    return handle_calls_message(
+        wire::kCallsMessage, message.get(), {"main", "main", std::string(kPage)}, channel,
+        [&](IncomingCall, Responder responder) { kept.push_back(std::move(responder)); },
+        [&](ReplyParts) { ++replies; });
   };
-  deliver({{"json"}});            // alone
-  deliver({{"json"}});            // the first still waits
-  kept.clear();                   // both answered
-  deliver({{"json"}, {"json"}});  // two in one message
-  kept.clear();
-  deliver({{"json"}});  // alone again
-  channel.renew();      // the page went with it waiting
-  deliver({{"json"}});  // the new page's first call
-  EXPECT_EQ(alone, (std::vector<bool>{true, false, false, false, true, true}));
+  for (std::size_t sent = 0; sent < wire::kMaxCallsInFlight; sent += wire::kMaxCallsPerMessage) {
+    ASSERT_EQ(deliver(wire::kMaxCallsPerMessage), CallsOutcome::handled);
+  }
+  EXPECT_EQ(deliver(1), CallsOutcome::breach);
+  EXPECT_EQ(deliver(0), CallsOutcome::handled);  // slots and files back, no call
+  kept.erase(kept.begin(), kept.begin() + wire::kMaxCallsPerMessage);  // one message answered
+  EXPECT_EQ(deliver(wire::kMaxCallsPerMessage), CallsOutcome::handled);
+  EXPECT_EQ(deliver(1), CallsOutcome::breach);
+  // A new document counts afresh.
+  channel.renew();
+  EXPECT_EQ(deliver(1), CallsOutcome::handled);
+  EXPECT_EQ(replies, 2);
 }
 
 // Answers made while the page goes (a worker was unpacking them) are not

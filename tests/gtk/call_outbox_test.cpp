@@ -35,13 +35,13 @@ TEST(CallOutbox, ALoneCallLeavesAtOnceOthersWaitForTheEndOfTheTask) {
   auto second = outbox.take();
   EXPECT_EQ(second.ids, (std::vector<std::uint64_t>{2, 3}));
   EXPECT_TRUE(outbox.empty());
-  EXPECT_EQ(outbox.in_flight(), 2U);
+  EXPECT_EQ(outbox.in_flight(), 3U);  // calls, not messages
   EXPECT_TRUE(outbox.take().calls.empty());  // nothing left: no message
-  EXPECT_EQ(outbox.in_flight(), 2U);
+  EXPECT_EQ(outbox.in_flight(), 3U);
 
-  outbox.reply_came();
-  outbox.reply_came();
-  outbox.reply_came();  // one too many changes nothing
+  outbox.reply_came(1);
+  outbox.reply_came(2);
+  outbox.reply_came(1);  // one too many changes nothing
   EXPECT_EQ(outbox.in_flight(), 0U);
   EXPECT_EQ(outbox.add(call(), 10, 4), Next::send_now);
 }
@@ -61,6 +61,27 @@ TEST(CallOutbox, MessagesStayWithinTheCallAndByteLimits) {
   while (!outbox.empty()) sizes.push_back(outbox.take().ids.size());
   // 64 small ones; 5 small and a half; a half and a small one.
   EXPECT_EQ(sizes, (std::vector<std::size_t>{wire::kMaxCallsPerMessage, 6, 2}));
+}
+
+TEST(CallOutbox, CallsBeyondTheCapInFlightWaitForReplies) {
+  CallOutbox outbox;
+  outbox.add(call(), 1, 0);
+  outbox.take();
+  std::uint64_t id = 1;
+  for (std::size_t i = 0; i < 2 * wire::kMaxCallsInFlight; ++i) outbox.add(call(), 1, id++);
+  outbox.flush_started();
+  std::size_t sent = 1;
+  while (outbox.can_send()) sent += outbox.take().ids.size();
+  EXPECT_EQ(sent, wire::kMaxCallsInFlight);
+  EXPECT_EQ(outbox.in_flight(), wire::kMaxCallsInFlight);
+  EXPECT_FALSE(outbox.empty());
+  EXPECT_TRUE(outbox.take().calls.empty());
+  // A call made now only waits: the next reply sends it.
+  EXPECT_EQ(outbox.add(call(), 1, id++), Next::nothing);
+  outbox.reply_came(3);
+  ASSERT_TRUE(outbox.can_send());
+  EXPECT_EQ(outbox.take().ids.size(), 3U);
+  EXPECT_EQ(outbox.in_flight(), wire::kMaxCallsInFlight);
 }
 
 TEST(CallOutbox, DroppingGivesBackTheIdsThatDidNotLeave) {

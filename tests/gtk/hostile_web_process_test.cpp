@@ -28,6 +28,8 @@
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
+#include "shell/platform/gtk/bridge/wire/replies_message.hpp"
+#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -257,6 +259,73 @@ TEST_F(HostileWebProcess, SixtyFourCallsOf64MiBEachAreRefusedUncopied) {
   expect_bounded(handled, "64 calls of 64 MiB");
 }
 
+// One call past a field's limit: the real page side refuses such a call
+// itself, so the host takes it for a breach, before anything is parsed,
+// copied or echoed.
+TEST_F(HostileWebProcess, AFieldPastItsLimitIsABreachNeverParsedCopiedOrEchoed) {
+  const std::string big(64 * kMiB - 1024, '[');
+  const std::string controls(64 * kMiB, '\x01');
+  std::string objects = R"({"x":[)";
+  while (objects.size() < 64 * kMiB - 16) objects += "{},";
+  objects += "{}]}";
+  struct Case {
+    const char* what;
+    std::string_view name;
+    std::string_view key;
+    std::string_view address;
+    std::string_view payload;
+  };
+  const Case cases[] = {
+      {"a payload of nested arrays near 64 MiB", kRead, test_support::kKey, kPage, big},
+      {"a payload of 64 MiB of empty objects", kRead, test_support::kKey, kPage, objects},
+      {"a name of 64 MiB of control bytes", controls, test_support::kKey, kPage, "{}"},
+      {"a document address of 64 MiB", kRead, test_support::kKey, controls, "{}"},
+      {"a key of 64 MiB", kRead, controls, kPage, "{}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GVariant* calls[] = {wire::encode_call({bytes_of(c.name), bytes_of(c.key), bytes_of(c.address),
+                                            wire::PayloadKind::json, bytes_of(c.payload)})};
+    const auto message = as_received(wire::encode_calls({}, calls));
+    const auto handled = host_.deliver(message.get());
+    EXPECT_EQ(handled.outcome, CallsOutcome::breach);
+    EXPECT_FALSE(handled.replies);
+    expect_bounded(handled, c.what);
+  }
+}
+
+// Within the limits, the worst payloads cost the host little: refused by
+// the depth check, or read in bounded time.
+TEST_F(HostileWebProcess, ThePayloadsAtTheLimitAreRefusedOrReadCheaply) {
+  const std::string deep(wire::kMaxPayloadBytes, '[');
+  std::string objects = R"({"x":[)";
+  while (objects.size() < wire::kMaxPayloadBytes - 8) objects += "{},";
+  objects += "{}]}";
+  const std::string name = std::string(kRead) + std::string(wire::kMaxNameBytes - kRead.size(), '\x01');
+  struct Case {
+    const char* what;
+    std::string_view name;
+    std::string_view payload;
+  };
+  const Case cases[] = {
+      {"1 MiB of nested arrays", kRead, deep},
+      {"1 MiB of empty objects", kRead, objects},
+      {"a name of control bytes at its limit", name, "{}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GVariant* calls[] = {wire::encode_call({bytes_of(c.name), bytes_of(test_support::kKey), bytes_of(kPage),
+                                            wire::PayloadKind::json, bytes_of(c.payload)})};
+    const auto message = as_received(wire::encode_calls({}, calls));
+    const auto handled = host_.deliver(message.get());
+    ASSERT_EQ(handled.outcome, CallsOutcome::handled);
+    ASSERT_TRUE(handled.replies);
+    // One error reply, its text short whatever was sent.
+    EXPECT_LT(g_variant_get_size(handled.replies->params.get()), 1024U);
+    expect_bounded(handled, c.what);
+  }
+}
+
 TEST_F(HostileWebProcess, ClaimingANewArenaEveryMessageAndKeepingTheDescriptorsMakesNoNewArena) {
   const auto arena = host_.channel.arena();
   const auto digests = largest_digests(8);
@@ -275,25 +344,82 @@ TEST_F(HostileWebProcess, ClaimingANewArenaEveryMessageAndKeepingTheDescriptorsM
   }
   EXPECT_EQ(host_.channel.arena(), arena);
   EXPECT_FALSE(host_.channel.retiring());
-  // Past the arena and the file budget, replies went inline.
+  // Past the arena and the file budget, replies said again: none went inline.
   EXPECT_LE(host_.channel.files()->taken(), kReplyFileBudget);
   expect_bounded({CallsOutcome::handled, std::nullopt, slowest, highest},
                  "100 messages claiming new arenas, descriptors kept");
 }
 
-TEST_F(HostileWebProcess, ReleasesNeverHandedOutChangeNothing) {
+// The system's shared memory, in bytes.
+std::size_t shmem_bytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    if (line.starts_with("Shmem:")) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST_F(HostileWebProcess, SixtyNewDocumentsKeepingEveryDescriptorMakeNoNewArena) {
+  const auto arena = host_.channel.arena();
+  const auto digests = largest_digests(1);
+  const std::size_t shmem_before = shmem_bytes();
+  std::vector<ReplyParts> kept;  // every descriptor the page was sent
+  std::vector<std::uint64_t> releases;
+  for (int reload = 0; reload < 60; ++reload) {
+    host_.channel.new_document();
+    const auto message = as_received(reads(digests, {arena->id(), 0, releases, 0}));
+    auto handled = host_.deliver(message.get());
+    ASSERT_EQ(handled.outcome, CallsOutcome::handled);
+    ASSERT_TRUE(handled.replies);
+    const auto replies =
+        wire::decode_replies(wire::kRepliesMessage, handled.replies->params.get());
+    ASSERT_TRUE(replies && replies->size() == 1);
+    EXPECT_EQ(replies->arena_id, arena->id());
+    ASSERT_EQ(replies->at(0).kind, wire::ReplyKind::raw_arena);
+    releases = {replies->at(0).a};  // copied out, given back with the next load
+    kept.push_back(std::move(*handled.replies));
+  }
+  EXPECT_EQ(host_.channel.arena(), arena);
+  // The page maps the one arena: no reply after the first passed a
+  // descriptor, so the kept ones pin no new shared memory.
+  for (std::size_t i = 1; i < kept.size(); ++i) EXPECT_FALSE(kept[i].fds) << i;
+  const std::size_t shmem_after = shmem_bytes();
+  std::printf("60 new documents: system Shmem %+.1f MiB (other programs move it too)\n",
+              (static_cast<double>(shmem_after) - static_cast<double>(shmem_before)) / kMiB);
+}
+
+TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAndFilesAreBreaches) {
   const auto& arena = host_.channel.arena();
   const std::size_t held = arena->held_slots();
   const std::size_t free_bytes = arena->free_bytes();
   std::mt19937_64 random(7);
   std::vector<std::uint64_t> releases(4'000'000);
   for (auto& offset : releases) offset = random() % (kReplyArenaSize * 2);
-  const auto message = as_received(reads({}, {arena->id(), 0, releases, ~std::uint64_t{0}}));
-  const auto handled = host_.deliver(message.get());
-  EXPECT_EQ(handled.outcome, CallsOutcome::handled);
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> releases;
+    std::uint64_t file_bytes_back;
+  };
+  const Case cases[] = {
+      {"4,000,000 releases, more than the slots held", releases, 0},
+      {"more reply-file bytes closed than were sent", {}, ~std::uint64_t{0}},
+      {"one release more than the slots held", std::vector<std::uint64_t>(held + 1, 0), 0},
+  };
+  for (const auto& c : cases) {
+    const auto message = as_received(reads({}, {arena->id(), 0, c.releases, c.file_bytes_back}));
+    const auto handled = host_.deliver(message.get());
+    EXPECT_EQ(handled.outcome, CallsOutcome::breach) << c.what;
+    EXPECT_EQ(arena->held_slots(), held) << c.what;
+    EXPECT_EQ(arena->free_bytes(), free_bytes) << c.what;
+    expect_bounded(handled, c.what);
+  }
+  // Within what it holds, releases of slots never handed out change nothing.
+  const std::vector<std::uint64_t> strangers(held, kReplyArenaSize + 64);
+  const auto message = as_received(reads({}, {arena->id(), 0, strangers, 0}));
+  EXPECT_EQ(host_.deliver(message.get()).outcome, CallsOutcome::handled);
   EXPECT_EQ(arena->held_slots(), held);
   EXPECT_EQ(arena->free_bytes(), free_bytes);
-  expect_bounded(handled, "4,000,000 releases never handed out");
 }
 
 TEST_F(HostileWebProcess, GarbageOfTheRightTypeIsAnsweredOrRefusedNeverMore) {

@@ -14,7 +14,9 @@
 namespace talmire::test_support {
 
 inline constexpr std::string_view kHost = "play.talmire.example";
-inline constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
+// As long as the run's own key: the bridge carries no other length.
+inline constexpr std::string_view kKey =
+    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 inline std::shared_ptr<const shell::acl::AccessTable> program_table() {
   static const auto table = [] {

@@ -3,6 +3,8 @@
 // back to the main loop for their answers.
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 #include "shell/app/platform.hpp"
 #include "shell/core/worker_pool.hpp"
@@ -10,8 +12,9 @@
 
 namespace talmire::shell {
 
-// A page keeps a few dozen reads in flight; a burst beyond this many
-// waiting calls runs on the main thread, which holds the page back.
+// A page keeps at most a bounded number of calls in flight (the
+// transport's cap); a burst beyond this many queued calls waits in its
+// page's queue in the dispatcher, never on the main thread.
 inline constexpr std::size_t kCommandQueueLimit = 256;
 
 class CommandThreads final : public ipc::HandlerThreads {
@@ -19,19 +22,24 @@ class CommandThreads final : public ipc::HandlerThreads {
   // One worker per core, at most four.
   explicit CommandThreads(Platform& platform)
       : platform_(&platform),
-        pool_(WorkerPool::default_threads(4), kCommandQueueLimit, "talmire-calls") {}
+        pool_(std::in_place, WorkerPool::default_threads(4), kCommandQueueLimit, "talmire-calls") {}
 
-  bool run(UniqueFunction<void()>& work) override { return pool_.submit(work); }
+  bool run(UniqueFunction<void()>& work) override { return pool_->submit(work); }
   bool to_main(UniqueFunction<void()> task) override {
     return platform_->post_to_loop(std::move(task));
   }
-  void stop() noexcept override { pool_.close(); }
+  void stop() noexcept override { pool_->close(); }
+  void resume() override {
+    pool_->close();
+    pool_.reset();
+    pool_.emplace(WorkerPool::default_threads(4), kCommandQueueLimit, "talmire-calls");
+  }
 
-  [[nodiscard]] std::size_t threads() const noexcept { return pool_.threads(); }
+  [[nodiscard]] std::size_t threads() const noexcept { return pool_->threads(); }
 
  private:
   Platform* platform_;
-  WorkerPool pool_;
+  std::optional<WorkerPool> pool_;
 };
 
 }  // namespace talmire::shell

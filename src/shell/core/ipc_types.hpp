@@ -119,10 +119,6 @@ struct IncomingCall {
   // must satisfy the access rule.
   std::string page_url;
   std::string document_url;
-  // The page waits for this call alone (no other of its calls is on its
-  // way): nothing would run beside it, so a worker thread only adds the
-  // hop there and back, and the call runs on the main thread.
-  bool alone = false;
 };
 
 }  // namespace talmire::shell

@@ -15,9 +15,39 @@
 namespace talmire::shell::ipc {
 namespace {
 
+// Whether arrays and objects in the JSON text `text` nest at most `limit`
+// deep: one pass, no allocation, so that the reader never recurses deeper.
+bool nesting_within(std::string_view text, std::size_t limit) noexcept {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::expected<Payload, std::string> parse_payload(std::variant<std::string, RawPayload> sent) {
   if (auto* raw = std::get_if<RawPayload>(&sent)) return Payload{std::move(*raw)};
   auto& text = std::get<std::string>(sent);
+  if (text.size() > kMaxPayloadBytes) return std::unexpected("Call payload too large");
+  if (!nesting_within(text, kMaxPayloadDepth)) {
+    return std::unexpected("Call payload nested too deeply");
+  }
   mend_lone_surrogates(text);
   try {
     return Payload{JsonValue{nlohmann::json::parse(text)}};
@@ -41,51 +71,103 @@ bool admitted(const acl::AccessTable* table, const IncomingCall& call) {
   });
 }
 
+bool is_builtin(std::string_view name) {
+  std::string_view group;
+  std::string_view command;
+  return split_builtin_name(name, group, command);
+}
+
 }  // namespace
 
-// The ticket of a call that runs where it arrived, with its own responder.
-constexpr std::uint64_t kNotParked = 0;
+std::string shown_name(std::string_view name) {
+  if (name.size() <= kShownNameBytes) return std::string(name);
+  return std::string(name.substr(0, kShownNameBytes)) + "...";
+}
 
-// A call of the program's handler, run on a worker or here. Dropped
-// unanswered on its way through a worker (unrun, or its page gone), it has
-// the main thread forget its parked responder.
+// An admitted call: its payload is read, then the program's handler runs
+// (on a worker), or the shell's own command (on the main thread).
 class CallDispatcher::WorkerCall {
  public:
-  WorkerCall(CallDispatcher& owner, std::uint64_t ticket, Invoke invoke)
-      : owner_(&owner), ticket_(ticket), invoke_(std::move(invoke)) {}
-  WorkerCall(WorkerCall&& other) noexcept
-      : owner_(std::exchange(other.owner_, nullptr)),
-        ticket_(other.ticket_),
-        invoke_(std::move(other.invoke_)) {}
+  WorkerCall(CallDispatcher& owner, IncomingCall call, Responder responder, bool builtin)
+      : owner_(&owner),
+        name_(std::move(call.name)),
+        payload_(std::move(call.payload)),
+        responder_(std::move(responder)),
+        builtin_(builtin) {}
   WorkerCall(const WorkerCall&) = delete;
   WorkerCall& operator=(const WorkerCall&) = delete;
-  WorkerCall& operator=(WorkerCall&&) = delete;
-  ~WorkerCall() {
-    // Run here with its own responder: nothing parked to forget.
-    if (owner_ == nullptr || ticket_ == kNotParked || !invoke_.responder.pending()) return;
-    auto* owner = owner_;
-    const auto ticket = ticket_;
-    static_cast<void>(owner->threads_->to_main([owner, ticket] { owner->settle(ticket, {}); }));
+
+  [[nodiscard]] const PageLifetime* page() const noexcept { return responder_.page().get(); }
+  [[nodiscard]] bool wanted() const noexcept { return responder_.wanted(); }
+  [[nodiscard]] std::size_t payload_size() const noexcept {
+    const auto* text = std::get_if<std::string>(&payload_);
+    return text != nullptr ? text->size() : std::get<RawPayload>(payload_).bytes.view().size();
   }
+  // Runs here, on the main thread.
+  void run_here() {
+    on_main_ = true;
+    (*this)();
+  }
+  // No worker will ever run it.
+  void refuse() { responder_.error("Command " + shown_name(name_) + " could not run"); }
 
   void operator()() {
-    if (!invoke_.responder.wanted()) return;  // its page went: nothing runs
+    if (!responder_.wanted()) return;  // its page went: nothing runs
+    auto payload = [&] {
+      const trace::Span span("ui", "parse");
+      return parse_payload(std::move(payload_));
+    }();
+    if (!payload) {
+      responder_.error(std::move(payload.error()));
+      return;
+    }
+    if (builtin_) {
+      if (owner_->threads_ == nullptr || owner_->ending_ ||
+          on_main_) {
+        run_builtin(*owner_, name_, *payload, responder_);
+        return;
+      }
+      // The shell's own commands act on the main loop: they run there.
+      auto* owner = owner_;
+      static_cast<void>(owner_->threads_->to_main(
+          [owner, name = std::move(name_), payload = std::move(*payload),
+           responder = std::move(responder_)]() mutable {
+            run_builtin(*owner, name, payload, responder);
+          }));
+      return;
+    }
     const trace::Span span("ui", "handler");
-    const bool handled = owner_->handler_ && owner_->handler_(invoke_);
-    if (!handled && invoke_.responder.pending()) {
-      invoke_.responder.error("Command " + invoke_.name + " not found");
+    Invoke invoke{std::move(name_), std::move(*payload), std::move(responder_)};
+    const bool handled = owner_->handler_ && owner_->handler_(invoke);
+    if (!handled && invoke.responder.pending()) {
+      invoke.responder.error("Command " + shown_name(invoke.name) + " not found");
     }
   }
 
  private:
+  static void run_builtin(CallDispatcher& owner, const std::string& name, const Payload& payload,
+                          Responder& responder) {
+    std::string_view group;
+    std::string_view command;
+    if (!split_builtin_name(name, group, command) ||
+        !run_builtin_command(group, command, payload, responder, owner.exit_gate_)) {
+      responder.error("Command " + shown_name(name) + " not found");
+    }
+  }
+
   CallDispatcher* owner_;
-  std::uint64_t ticket_;
-  Invoke invoke_;
+  std::string name_;
+  std::variant<std::string, RawPayload> payload_;
+  Responder responder_;
+  bool builtin_;
+  bool on_main_ = false;
 };
 
 void CallDispatcher::ExitGate::request_exit(int code) {
   // Nothing of the program's runs after the exit's answer.
   owner_->ending_ = true;
+  owner_->waiting_.clear();
+  owner_->waiting_count_.store(0);
   if (owner_->threads_ != nullptr) owner_->threads_->stop();
   trace::line("ui", "exit_request", trace::now_ms(), 0.0);
   owner_->exit_->request_exit(code);
@@ -101,61 +183,106 @@ CallDispatcher::CallDispatcher(std::shared_ptr<const acl::AccessTable> table, st
 
 CallDispatcher::~CallDispatcher() = default;
 
+void CallDispatcher::note_wrong_key() {
+  ++wrong_keys_;
+  ++wrong_keys_unsaid_;
+  // A page may send any number: at most one line a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (wrong_keys_ != 1 && now - wrong_key_said_ < std::chrono::seconds(1)) return;
+  std::fprintf(stderr, "talmire: dropped %llu page call(s) that did not carry this run's key\n",
+               static_cast<unsigned long long>(wrong_keys_unsaid_));
+  wrong_keys_unsaid_ = 0;
+  wrong_key_said_ = now;
+}
+
 void CallDispatcher::handle(IncomingCall call, Responder responder) {
   if (!key_matches(key_, call.key)) {
-    std::fputs("talmire: dropped a page call that did not carry this run's key\n", stderr);
+    note_wrong_key();
     return;
   }
   if (!admitted(table_.get(), call)) {
-    responder.error("Command " + call.name + " not allowed by ACL");
+    responder.error("Command " + shown_name(call.name) + " not allowed by ACL");
     return;
   }
-  auto payload = parse_payload(std::move(call.payload));
-  if (!payload) {
-    responder.error(std::move(payload.error()));
+  const bool builtin = is_builtin(call.name);
+  if (ending_ && !builtin) return;
+  auto work = std::make_unique<WorkerCall>(*this, std::move(call), std::move(responder), builtin);
+  // Without workers (tests), a shell command with a payload of a few
+  // bytes (the exit's code: it acts on the loop, and must reach it even
+  // when the loop takes no more posts), or once the workers stopped for the
+  // exit: here.
+  if (threads_ == nullptr || ending_ || (builtin && work->payload_size() <= kMainThreadPayloadBytes)) {
+    work->run_here();
     return;
   }
-  std::string_view group;
-  std::string_view command;
-  if (split_builtin_name(call.name, group, command)) {
-    if (!run_builtin_command(group, command, *payload, responder, exit_gate_)) {
-      responder.error("Command " + call.name + " not found");
+  start(std::move(work));
+}
+
+bool CallDispatcher::try_run(std::unique_ptr<WorkerCall>& call) {
+  // Refused work comes back untouched: the call is taken back out of it.
+  auto box = std::make_shared<std::unique_ptr<WorkerCall>>(std::move(call));
+  ++on_workers_;
+  UniqueFunction<void()> work = [this, box] {
+    const auto held = std::move(*box);
+    (*held)();
+    finished();
+  };
+  if (threads_->run(work)) return true;
+  --on_workers_;
+  call = std::move(*box);
+  return false;
+}
+
+void CallDispatcher::start(std::unique_ptr<WorkerCall> call) {
+  const PageLifetime* page = call->page();
+  // Calls of one page keep their order: behind those that wait.
+  if (!waiting_.contains(page) && try_run(call)) return;
+  waiting_[page].push_back(std::move(call));
+  ++waiting_count_;
+  // A worker that finishes sees it waiting and hands it on; with none on
+  // the way, that is this thread's turn.
+  if (on_workers_.load() == 0) drain();
+}
+
+void CallDispatcher::finished() noexcept {
+  --on_workers_;
+  if (waiting_count_.load() == 0 || drain_posted_.exchange(true)) return;
+  static_cast<void>(threads_->to_main([this] {
+    drain_posted_.store(false);
+    drain();
+  }));
+}
+
+void CallDispatcher::drain() {
+  // Round robin over the pages, one call each per turn.
+  bool took = true;
+  while (took && !waiting_.empty()) {
+    took = false;
+    for (auto queue = waiting_.begin(); queue != waiting_.end();) {
+      auto& calls = queue->second;
+      if (calls.front()->wanted()) {
+        if (!try_run(calls.front())) {
+          // Every worker busy: the next one that finishes drains. With none
+          // running, no worker takes anything (none started, or stopped).
+          if (on_workers_.load() == 0) refuse_waiting();
+          return;
+        }
+        took = true;
+      }
+      calls.pop_front();
+      --waiting_count_;
+      queue = calls.empty() ? waiting_.erase(queue) : std::next(queue);
     }
-    return;
   }
-  if (ending_) return;
-  run_handler(Invoke{call.name, std::move(*payload), std::move(responder)}, call.alone);
 }
 
-void CallDispatcher::run_handler(Invoke invoke, bool alone) {
-  if (threads_ == nullptr || alone) {
-    WorkerCall here(*this, kNotParked, std::move(invoke));
-    here();
-    return;
+void CallDispatcher::refuse_waiting() {
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  waiting_count_.store(0);
+  for (auto& [page, calls] : waiting) {
+    for (auto& call : calls) call->refuse();
   }
-  // The worker answers through a stand-in; the real responder stays here.
-  const std::uint64_t ticket = next_ticket_++;
-  ByteAllocator allocator = invoke.responder.allocator();
-  auto page = invoke.responder.page();
-  parked_.emplace(ticket, std::move(invoke.responder));
-  invoke.responder = Responder(
-      [this, ticket](Reply reply) {
-        static_cast<void>(threads_->to_main([this, ticket, reply = std::move(reply)]() mutable {
-          settle(ticket, std::move(reply));
-        }));
-      },
-      std::move(allocator), std::move(page));
-  UniqueFunction<void()> work = WorkerCall(*this, ticket, std::move(invoke));
-  // No worker takes it (all busy, or stopped): it runs here.
-  if (!threads_->run(work)) work();
-}
-
-void CallDispatcher::settle(std::uint64_t ticket, std::optional<Reply> reply) {
-  const auto parked = parked_.find(ticket);
-  if (parked == parked_.end()) return;
-  Responder responder = std::move(parked->second);
-  parked_.erase(parked);
-  if (reply) responder.respond(std::move(*reply));
 }
 
 }  // namespace talmire::shell::ipc

@@ -3,17 +3,32 @@
 // access check, dispatch to a built-in group or the program's command
 // handler, and the reply.
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "shell/acl/access_table.hpp"
 #include "shell/core/ipc_types.hpp"
 #include "shell/ipc/handler_threads.hpp"
 
 namespace talmire::shell::ipc {
+
+// The most a call's JSON payload may hold: its text, and how deeply arrays
+// and objects nest in it. Far above any real call; the transport's own
+// limit on the text is the same.
+inline constexpr std::size_t kMaxPayloadBytes = std::size_t{1024} * 1024;
+inline constexpr std::size_t kMaxPayloadDepth = 64;
+// The shell's own commands (the exit: a code) are read on the main thread
+// up to this payload size; larger ones on a worker.
+inline constexpr std::size_t kMainThreadPayloadBytes = 256;
+// An error reply names the command by at most this many bytes of its name.
+inline constexpr std::size_t kShownNameBytes = 64;
 
 // Hands a request to end the application to the event loop.
 class ExitRequester {
@@ -22,9 +37,14 @@ class ExitRequester {
   virtual void request_exit(int code) = 0;
 };
 
-// Lives on the main thread. The key check, the access check, the shell's
-// own commands and every answer happen there; only the program's command
-// handler runs on `threads` when given.
+// Lives on the main thread, which only routes: the key check and the
+// access check (over fields the transport bounds) happen there. Parsing the
+// payload and running the command happen on `threads`; the program's
+// handler answers there. The shell's own commands run on the main thread,
+// their payload read there when it is at most kMainThreadPayloadBytes,
+// else on a worker first. A call no worker takes waits in its page's queue;
+// it never runs on the main thread. Without `threads` (tests), everything
+// runs on the calling thread.
 class CallDispatcher {
  public:
   CallDispatcher(std::shared_ptr<const acl::AccessTable> table, std::string key,
@@ -34,14 +54,24 @@ class CallDispatcher {
   // `threads` must be stopped before: its work refers to this dispatcher.
   ~CallDispatcher();
 
-  // A call with a wrong key is dropped unanswered (one line on stderr);
-  // every other call is answered through `responder`, on this thread. Once
-  // the exit command has been answered, no call of the program's handler
-  // starts any more: those that wait are dropped unanswered.
+  // A call with a wrong key is dropped unanswered (at most one line on
+  // stderr a second, with the count); every other call is answered through
+  // `responder`, from a worker or this thread, so the responder must take
+  // answers from any thread. Once the exit command has been answered, no
+  // call of the program's handler starts any more: those that wait are
+  // dropped unanswered.
   void handle(IncomingCall call, Responder responder);
-  // The exit was prevented: the program's calls are taken again (on this
-  // thread from now on).
-  void resume() noexcept { ending_ = false; }
+  // The exit was prevented: the program's calls are taken again, on
+  // workers started afresh.
+  void resume() {
+    ending_ = false;
+    if (threads_ != nullptr) threads_->resume();
+  }
+
+  // Calls that wait in their pages' queues for a worker (main thread only).
+  [[nodiscard]] std::size_t waiting() const noexcept { return waiting_count_.load(); }
+  // Wrong-key calls dropped so far.
+  [[nodiscard]] std::uint64_t wrong_keys() const noexcept { return wrong_keys_; }
 
  private:
   class ExitGate final : public ExitRequester {
@@ -54,10 +84,17 @@ class CallDispatcher {
   };
   class WorkerCall;
 
-  // On a worker, or here when there are none or the call is alone.
-  void run_handler(Invoke invoke, bool alone);
-  // On this thread: the answer of the call parked as `ticket`, or nothing.
-  void settle(std::uint64_t ticket, std::optional<Reply> reply);
+  // On this thread: a worker takes `call`, or it waits in its page's queue.
+  void start(std::unique_ptr<WorkerCall> call);
+  // Hands `call` to a worker; false, with `call` kept, when none takes it.
+  bool try_run(std::unique_ptr<WorkerCall>& call);
+  // On this thread: hands waiting calls to workers while they take them.
+  void drain();
+  // On this thread: no worker will ever take the waiting calls.
+  void refuse_waiting();
+  // On a worker: a call finished; the waiting ones get a turn.
+  void finished() noexcept;
+  void note_wrong_key();
 
   std::shared_ptr<const acl::AccessTable> table_;
   std::string key_;
@@ -66,10 +103,17 @@ class CallDispatcher {
   ExitGate exit_gate_{*this};
   HandlerThreads* threads_;
   bool ending_ = false;
-  // The responders of calls on workers, kept here so that every answer is
-  // given, and every unanswered one dropped, on this thread.
-  std::unordered_map<std::uint64_t, Responder> parked_;
-  std::uint64_t next_ticket_ = 1;
+  // Calls no worker took yet, in their pages' queues (main thread only).
+  std::map<const PageLifetime*, std::deque<std::unique_ptr<WorkerCall>>> waiting_;
+  std::atomic<std::size_t> waiting_count_{0};
+  std::atomic<std::size_t> on_workers_{0};  // handed to workers, not finished
+  std::atomic<bool> drain_posted_{false};
+  std::uint64_t wrong_keys_ = 0;
+  std::uint64_t wrong_keys_unsaid_ = 0;
+  std::chrono::steady_clock::time_point wrong_key_said_{};
 };
+
+// The first kShownNameBytes bytes of `name`, and "..." when it is longer.
+[[nodiscard]] std::string shown_name(std::string_view name);
 
 }  // namespace talmire::shell::ipc

@@ -14,7 +14,7 @@ class HandlerThreads {
   virtual ~HandlerThreads() = default;
 
   // Runs `work` on a worker. False, with `work` untouched, when no worker
-  // takes it (busy, or stopped): the caller runs it itself or drops it.
+  // takes it (busy, or stopped): the caller keeps it for later or drops it.
   virtual bool run(UniqueFunction<void()>& work) = 0;
   // From any thread: runs `task` on the main thread, never inside this
   // call. False when the main loop takes no more tasks (`task` is dropped).
@@ -22,6 +22,8 @@ class HandlerThreads {
   // On the main thread: takes no more work and drops what waits; the work
   // that is running finishes before this returns.
   virtual void stop() noexcept = 0;
+  // On the main thread, after stop(): takes work again.
+  virtual void resume() = 0;
 };
 
 }  // namespace talmire::shell::ipc

@@ -1,6 +1,7 @@
 #pragma once
 // The per-start key every page call must carry.
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@
 #include "shell/core/error.hpp"
 
 namespace talmire::shell::ipc {
+
+// The length of every key generate_invoke_key() makes.
+inline constexpr std::size_t kInvokeKeyLength = 64;
 
 // 256 bits from the system's random source, as 64 lower-case hex digits;
 // an error when that source cannot be read.

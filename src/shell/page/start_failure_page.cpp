@@ -89,17 +89,25 @@ std::string start_failure_page(std::string_view app_name, std::string_view start
   return page;
 }
 
+GameStoppedTexts game_stopped_texts(std::string_view app_name) {
+  return {"The game stopped unexpectedly",
+          "The part of " + std::string(app_name) +
+              " that shows the game ended before the game did. It will not start again by "
+              "itself.",
+          "Choose Reload to load the game again.", "Reload"};
+}
+
 std::string game_stopped_page(std::string_view app_name, std::string_view start_address) {
+  const auto texts = game_stopped_texts(app_name);
   std::string page(kHead);
   page += "<title>" + html_escape(app_name) + "</title>\n</head>\n<body>\n<main>\n";
-  page += "<h1>The game stopped unexpectedly</h1>\n";
-  page += "<p>The part of " + html_escape(app_name) +
-          " that shows the game ended before the game did. It will not start again by "
-          "itself.</p>\n";
-  page += "<p>Choose Reload to load the game again.</p>\n";
+  page += "<h1>" + html_escape(texts.heading) + "</h1>\n";
+  page += "<p>" + html_escape(texts.body) + "</p>\n";
+  page += "<p>" + html_escape(texts.hint) + "</p>\n";
   page += "<button type=\"button\" id=\"reload\" autofocus data-start=\"" +
           html_escape(start_address) +
-          "\" onclick=\"location.assign(this.dataset.start)\">Reload</button>\n";
+          "\" onclick=\"location.assign(this.dataset.start)\">" + html_escape(texts.button) +
+          "</button>\n";
   page += "</main>\n</body>\n</html>\n";
   return page;
 }

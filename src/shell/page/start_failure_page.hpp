@@ -48,4 +48,14 @@ inline constexpr std::string_view kStartFailureAddress = "about:blank";
 [[nodiscard]] std::string game_stopped_page(std::string_view app_name,
                                             std::string_view start_address);
 
+// The words of the stopped-game explanation, shared by the page and by
+// the backend's native form of it (shown when no web page can be).
+struct GameStoppedTexts {
+  std::string heading;
+  std::string body;
+  std::string hint;
+  std::string button;
+};
+[[nodiscard]] GameStoppedTexts game_stopped_texts(std::string_view app_name);
+
 }  // namespace talmire::shell

@@ -43,19 +43,23 @@ class DispatchTest : public ::testing::Test {
   std::vector<std::string> seen_;
 };
 
-TEST_F(DispatchTest, WrongKeyIsDroppedWithOneDiagnosticLine) {
-  for (const char* key : {"", "0123456789abcdef0123456789abcdee", "0123456789abcdef",
-                          "0123456789abcdef0123456789abcdef0"}) {
-    SCOPED_TRACE(key);
-    auto incoming = call("plugin:app|exit", R"({"code":3})");
-    incoming.key = key;
-    ::testing::internal::CaptureStderr();
-    const auto replies = send(std::move(incoming));
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(replies.empty());
-    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1);
-    EXPECT_TRUE(diagnostics.ends_with("\n"));
+TEST_F(DispatchTest, WrongKeysAreDroppedWithAtMostOneCountedLineASecond) {
+  ::testing::internal::CaptureStderr();
+  std::size_t sent = 0;
+  for (int round = 0; round < 1000; ++round) {
+    for (const char* key : {"", "0123456789abcdef0123456789abcdee", "0123456789abcdef",
+                            "0123456789abcdef0123456789abcdef0"}) {
+      SCOPED_TRACE(key);
+      auto incoming = call("plugin:app|exit", R"({"code":3})");
+      incoming.key = key;
+      EXPECT_TRUE(send(std::move(incoming)).empty());
+      ++sent;
+    }
   }
+  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  // The first says so at once; the rest within the second add no line.
+  EXPECT_EQ(diagnostics, "talmire: dropped 1 page call(s) that did not carry this run's key\n");
+  EXPECT_EQ(dispatcher_.wrong_keys(), sent);
   EXPECT_TRUE(exit_.codes.empty());
   EXPECT_TRUE(seen_.empty());
 }

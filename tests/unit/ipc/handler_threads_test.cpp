@@ -1,6 +1,8 @@
-// The dispatcher with the program's handler on worker threads: the checks
-// and every answer stay on the main thread (the test's own), a call whose
-// page went never runs, and nothing of the program's starts after the exit.
+// The dispatcher with worker threads: the main thread (the test's own) only
+// checks and routes; payloads are read and the program's handler runs on a
+// worker, a call no worker takes waits instead of running here, a call
+// whose page went never runs, and nothing of the program's starts after the
+// exit.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,8 +34,9 @@ using test_support::spin_until;
 // Real workers; the "main loop" is a queue the test thread drains.
 class TestThreads final : public HandlerThreads {
  public:
-  TestThreads(std::size_t threads, std::size_t queue_limit) : pool_(threads, queue_limit) {}
-  bool run(UniqueFunction<void()>& work) override { return pool_.submit(work); }
+  TestThreads(std::size_t threads, std::size_t queue_limit)
+      : threads_(threads), queue_limit_(queue_limit), pool_(std::in_place, threads, queue_limit) {}
+  bool run(UniqueFunction<void()>& work) override { return pool_->submit(work); }
   bool to_main(UniqueFunction<void()> task) override {
     {
       const std::scoped_lock lock(mutex_);
@@ -43,22 +48,31 @@ class TestThreads final : public HandlerThreads {
   }
   void stop() noexcept override {
     ++stops;
-    pool_.close();
+    pool_->close();
   }
-  WorkerPool& pool() { return pool_; }
+  void resume() override {
+    pool_.reset();
+    pool_.emplace(threads_, queue_limit_);
+  }
+  WorkerPool& pool() { return *pool_; }
   std::size_t posts() {
     const std::scoped_lock lock(mutex_);
     return posts_;
   }
 
-  // Runs posted tasks here until `done()` holds; false after a minute.
+  // Runs posted tasks here until `done()` holds (answers may come on the
+  // workers, without a post); false after a minute.
   bool drain_until(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWait;
     while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       UniqueFunction<void()> task;
       {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_until(lock, deadline, [this] { return !posted_.empty(); })) return false;
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(10),
+                               [this] { return !posted_.empty(); })) {
+          continue;
+        }
         task = std::move(posted_.front());
         posted_.pop_front();
       }
@@ -74,14 +88,25 @@ class TestThreads final : public HandlerThreads {
   std::condition_variable changed_;
   std::deque<UniqueFunction<void()>> posted_;
   std::size_t posts_ = 0;
-  WorkerPool pool_;  // last: its workers stop before the queue goes
+  std::size_t threads_;
+  std::size_t queue_limit_;
+  std::optional<WorkerPool> pool_;  // last: its workers stop before the queue goes
 };
 
-// Where a responder was answered and where it was let go.
+// Where a responder was answered and where it was let go (from any thread).
 struct Observed {
+  std::mutex mutex;
   std::vector<Reply> replies;
   std::vector<std::thread::id> answered_on;
   std::vector<std::thread::id> released_on;
+  bool answered() {
+    const std::scoped_lock lock(mutex);
+    return !replies.empty();
+  }
+  bool released() {
+    const std::scoped_lock lock(mutex);
+    return !released_on.empty();
+  }
 };
 struct ReleaseMark {
   Observed* observed;
@@ -91,13 +116,16 @@ struct ReleaseMark {
   ReleaseMark& operator=(ReleaseMark&&) = delete;
   explicit ReleaseMark(Observed* o) : observed(o) {}
   ~ReleaseMark() {
-    if (observed != nullptr) observed->released_on.push_back(std::this_thread::get_id());
+    if (observed == nullptr) return;
+    const std::scoped_lock lock(observed->mutex);
+    observed->released_on.push_back(std::this_thread::get_id());
   }
 };
 Responder observed_responder(Observed& observed,
                              std::shared_ptr<const PageLifetime> page = nullptr) {
   return Responder(
       [&observed, mark = ReleaseMark(&observed)](Reply reply) {
+        const std::scoped_lock lock(observed.mutex);
         observed.answered_on.push_back(std::this_thread::get_id());
         observed.replies.push_back(std::move(reply));
       },
@@ -111,6 +139,12 @@ class WorkerDispatch : public ::testing::Test {
         dispatcher_(
             program_table(), kKey,
             [this](Invoke& invoke) {
+              if (invoke.name == "model_pack_read" && hold_ != nullptr) {
+                held_.fetch_add(1);
+                hold_->wait();
+                invoke.responder.json("null");
+                return true;
+              }
               ran_.fetch_add(1);
               handler_thread_ = std::this_thread::get_id();
               invoke.responder.json("\"" + invoke.name + "\"");
@@ -136,42 +170,84 @@ class WorkerDispatch : public ::testing::Test {
   TestThreads threads_;
   std::atomic<int> ran_{0};
   std::atomic<int> busy_{0};
+  Gate* hold_ = nullptr;  // model_pack_read waits for it when set
+  std::atomic<int> held_{0};
   std::atomic<std::thread::id> handler_thread_;
   CallDispatcher dispatcher_;
 };
 
-TEST_F(WorkerDispatch, TheProgramsCallsRunOnAWorkerAndAreAnsweredHere) {
+TEST_F(WorkerDispatch, TheProgramsCallsAreReadRunAndAnsweredOnAWorker) {
   Observed observed;
   dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(observed));
-  EXPECT_TRUE(observed.replies.empty());  // not inside handle()
-  ASSERT_TRUE(threads_.drain_until([&] { return !observed.replies.empty(); }));
+  ASSERT_TRUE(spin_until([&] { return observed.released(); }));
   EXPECT_NE(handler_thread_.load(), main_);
   ASSERT_EQ(json_text(observed.replies), "\"model_pack_index\"");
-  EXPECT_EQ(observed.answered_on, std::vector{main_});
-  EXPECT_EQ(observed.released_on, std::vector{main_});
+  ASSERT_EQ(observed.answered_on.size(), 1U);
+  EXPECT_NE(observed.answered_on[0], main_);
+  // A payload that does not parse is refused there too.
+  Observed bad;
+  dispatcher_.handle(call("model_pack_index", "{"), observed_responder(bad));
+  ASSERT_TRUE(spin_until([&] { return bad.answered(); }));
+  EXPECT_NE(bad.answered_on[0], main_);
 }
 
-TEST_F(WorkerDispatch, ACallThePageWaitsForAloneRunsHereWithoutTheHop) {
-  Observed observed;
-  auto incoming = call("model_pack_index", "{}");
-  incoming.alone = true;
-  dispatcher_.handle(std::move(incoming), observed_responder(observed));
+TEST_F(WorkerDispatch, PayloadsPastTheSizeOrDepthLimitAreRefusedUnparsed) {
+  struct Case {
+    const char* what;
+    std::string payload;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"too large", "[" + std::string(kMaxPayloadBytes, ' ') + "]", "Call payload too large"},
+      {"too deep", std::string(kMaxPayloadDepth + 1, '[') + std::string(kMaxPayloadDepth + 1, ']'),
+       "Call payload nested too deeply"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Observed observed;
+    dispatcher_.handle(call("model_pack_index", c.payload), observed_responder(observed));
+    ASSERT_TRUE(spin_until([&] { return observed.answered(); }));
+    EXPECT_EQ(error_text(observed.replies), c.reason);
+  }
+  // Brackets inside strings do not count; the deepest allowed still parses.
+  Observed deepest;
+  dispatcher_.handle(call("model_pack_index", std::string(kMaxPayloadDepth, '[') + "\"[[[[\"" +
+                                                  std::string(kMaxPayloadDepth, ']')),
+                     observed_responder(deepest));
+  ASSERT_TRUE(spin_until([&] { return deepest.answered(); }));
+  EXPECT_EQ(json_text(deepest.replies), "\"model_pack_index\"");
   EXPECT_EQ(ran_.load(), 1);
-  EXPECT_EQ(handler_thread_.load(), main_);
-  ASSERT_TRUE(threads_.drain_until([&] { return !observed.replies.empty(); }));
-  EXPECT_EQ(observed.answered_on, std::vector{main_});
 }
 
-TEST_F(WorkerDispatch, RefusalsAndTheShellsOwnCallsAreAnsweredAtOnceHere) {
+TEST_F(WorkerDispatch, RefusalsAndTheShellsOwnCallsAreAnsweredHereLargePayloadsReadOnAWorker) {
   Observed refused;
   dispatcher_.handle(call("MODEL_PACK_READ", "{}"), observed_responder(refused));
   EXPECT_EQ(error_text(refused.replies), "Command MODEL_PACK_READ not allowed by ACL");
+  // A code's worth of payload is read here, at once.
   Observed bad_exit;
   dispatcher_.handle(call("plugin:app|exit", "{}"), observed_responder(bad_exit));
-  ASSERT_EQ(bad_exit.replies.size(), 1U);
+  ASSERT_TRUE(bad_exit.answered());
   EXPECT_EQ(bad_exit.answered_on, std::vector{main_});
-  EXPECT_EQ(ran_.load(), 0);
   EXPECT_EQ(threads_.posts(), 0U);
+  // More than that goes to a worker first; the command still runs here.
+  Observed padded;
+  const std::string payload = R"({"pad":")" + std::string(kMainThreadPayloadBytes, 'x') + R"("})";
+  dispatcher_.handle(call("plugin:app|exit", payload), observed_responder(padded));
+  EXPECT_FALSE(padded.answered());
+  ASSERT_TRUE(threads_.drain_until([&] { return padded.answered(); }));
+  EXPECT_EQ(padded.answered_on, std::vector{main_});
+  EXPECT_EQ(ran_.load(), 0);
+  EXPECT_TRUE(exit_.codes.empty());
+}
+
+TEST_F(WorkerDispatch, ErrorRepliesNameACommandByAShortPrefixOnly) {
+  const std::string name = "plugin:app|" + std::string(100'000, '\x01');
+  Observed observed;
+  dispatcher_.handle(call(name, "{}"), observed_responder(observed));
+  const auto error = error_text(observed.replies);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_LE(error->size(), kShownNameBytes + 40);
+  EXPECT_TRUE(error->starts_with("Command plugin:app|\x01"));
 }
 
 TEST_F(WorkerDispatch, ACallWhosePageWentNeitherRunsNorIsAnswered) {
@@ -182,46 +258,29 @@ TEST_F(WorkerDispatch, ACallWhosePageWentNeitherRunsNorIsAnswered) {
   dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(observed, page));
   page->end();
   release.open();
-  ASSERT_TRUE(threads_.drain_until([&] { return !observed.released_on.empty(); }));
+  ASSERT_TRUE(spin_until([&] { return observed.released(); }));
   EXPECT_EQ(ran_.load(), 0);
   EXPECT_TRUE(observed.replies.empty());
-  EXPECT_EQ(observed.released_on, std::vector{main_});
 }
 
 TEST_F(WorkerDispatch, NoProgramCallStartsOnceTheExitIsAnswered) {
-  Gate release;
-  ASSERT_TRUE(occupy_workers(release));
-  std::vector<Observed> waiting(3);
-  for (auto& observed : waiting) {
-    dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(observed));
-  }
-  // The exit stops the workers, which waits for the running ones: they are
-  // let go once the waiting calls have been dropped (each posts its
-  // forgetting here).
-  std::thread releaser([&] {
-    static_cast<void>(spin_until([&] { return threads_.posts() >= 3; }));
-    release.open();
-  });
   Observed exit_reply;
   dispatcher_.handle(call("plugin:app|exit", R"({"code":5})"), observed_responder(exit_reply));
-  releaser.join();
+  ASSERT_TRUE(threads_.drain_until([&] { return exit_reply.answered(); }));
   EXPECT_EQ(exit_.codes, std::vector{5});
   EXPECT_EQ(threads_.stops, 1);
   ASSERT_EQ(json_text(exit_reply.replies), "null");
   Observed after;
   dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(after));
-  ASSERT_TRUE(threads_.drain_until([&] {
-    return std::ranges::all_of(waiting, [](const Observed& o) { return !o.released_on.empty(); });
-  }));
+  EXPECT_TRUE(after.released());
   EXPECT_EQ(ran_.load(), 0);
-  for (const auto& observed : waiting) EXPECT_TRUE(observed.replies.empty());
   EXPECT_TRUE(after.replies.empty());
-  // An exit that was prevented takes the program's calls again, here.
+  // An exit that was prevented takes the program's calls again, on workers.
   dispatcher_.resume();
   Observed resumed;
   dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(resumed));
-  ASSERT_TRUE(threads_.drain_until([&] { return !resumed.replies.empty(); }));
-  EXPECT_EQ(handler_thread_.load(), main_);
+  ASSERT_TRUE(spin_until([&] { return resumed.answered(); }));
+  EXPECT_NE(handler_thread_.load(), main_);
 }
 
 class FullQueue : public WorkerDispatch {
@@ -229,20 +288,49 @@ class FullQueue : public WorkerDispatch {
   FullQueue() : WorkerDispatch(2) {}
 };
 
-TEST_F(FullQueue, ACallNoWorkerTakesRunsHere) {
+TEST_F(FullQueue, ACallNoWorkerTakesWaitsInItsPageQueueNeverRunsHere) {
+  // Calls of the dispatcher's own hold both workers and fill the queue.
   Gate release;
-  ASSERT_TRUE(occupy_workers(release));
-  for (int i = 0; i < 2; ++i) {  // the queue's two places
-    UniqueFunction<void()> filler = [] {};
-    ASSERT_TRUE(threads_.pool().submit(filler));
+  hold_ = &release;
+  std::vector<Observed> holding(4);
+  for (int i = 0; i < 2; ++i) {
+    dispatcher_.handle(call("model_pack_read", "{}"), observed_responder(holding[i]));
   }
-  Observed observed;
-  dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(observed));
-  EXPECT_EQ(ran_.load(), 1);
-  EXPECT_EQ(handler_thread_.load(), main_);
+  ASSERT_TRUE(spin_until([this] { return held_.load() == 2; }));
+  for (int i = 2; i < 4; ++i) {  // the queue's two places
+    dispatcher_.handle(call("model_pack_read", "{}"), observed_responder(holding[i]));
+  }
+  std::vector<Observed> observed(5);
+  for (auto& one : observed) {
+    dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(one));
+  }
+  EXPECT_EQ(ran_.load(), 0);
+  EXPECT_EQ(dispatcher_.waiting(), 5U);
   release.open();
-  ASSERT_TRUE(threads_.drain_until([&] { return !observed.replies.empty(); }));
-  EXPECT_EQ(observed.answered_on, std::vector{main_});
+  // Each call that finishes hands the waiting ones to the workers.
+  ASSERT_TRUE(threads_.drain_until(
+      [&] { return std::ranges::all_of(observed, [](Observed& o) { return o.answered(); }); }));
+  EXPECT_EQ(ran_.load(), 5);
+  EXPECT_EQ(dispatcher_.waiting(), 0U);
+  for (auto& one : observed) EXPECT_NE(one.answered_on.at(0), main_);
+  for (auto& one : holding) EXPECT_TRUE(one.answered());
+}
+
+TEST(NoWorkers, ACallIsRefusedNotRunHere) {
+  RecordingExit exit;
+  TestThreads none(0, 4);
+  std::atomic<int> ran{0};
+  CallDispatcher dispatcher(
+      program_table(), kKey,
+      [&](Invoke&) {
+        ++ran;
+        return false;
+      },
+      exit, &none);
+  Observed observed;
+  dispatcher.handle(call("model_pack_index", "{}"), observed_responder(observed));
+  EXPECT_EQ(error_text(observed.replies), "Command model_pack_index could not run");
+  EXPECT_EQ(ran.load(), 0);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace talmire::shell::gtk {
 struct PageBridge::Shared {
   explicit Shared(CallSink s) : sink(std::move(s)) {}
   CallSink sink;  // empty once the bridge is gone
+  // The thread of the main loop, which alone talks to the engine.
+  GThread* main_thread = g_thread_self();
   // Makes the pages' arenas ahead of their first raw reply.
   WorkerPool arena_maker{1, 4, "talmire-arena"};
 };
@@ -37,8 +39,8 @@ struct ViewBinding {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& binding = *static_cast<ViewBinding*>(data);
-  // A new document: the arena of the old one retires.
-  binding.channel.renew();
+  // A new document: its calls count afresh; the page object's arena stays.
+  binding.channel.new_document();
   const char* uri = webkit_web_view_get_uri(view);
   try {
     binding.origin.committed_uri = uri != nullptr ? uri : "";
@@ -56,6 +58,22 @@ void on_web_process_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminat
                                gpointer data) {
   // Its mappings went with it: so do its arenas and their slots.
   static_cast<ViewBinding*>(data)->channel.reset();
+}
+
+// Runs `task` on the main loop's thread: at once when called there.
+void run_on_main(GThread* main_thread, UniqueFunction<void()> task) {
+  if (g_thread_self() == main_thread) {
+    task();
+    return;
+  }
+  using Task = UniqueFunction<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
 }
 
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
@@ -77,7 +95,11 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   switch (handle_calls_message(webkit_user_message_get_name(message),
                                webkit_user_message_get_parameters(message), binding.origin,
                                binding.channel, binding.shared->sink, std::move(send),
-                               &binding.shared->arena_maker)) {
+                               &binding.shared->arena_maker,
+                               [main_thread = binding.shared->main_thread](
+                                   UniqueFunction<void()> task) {
+                                 run_on_main(main_thread, std::move(task));
+                               })) {
     case CallsOutcome::not_calls:
       return FALSE;
     case CallsOutcome::handled:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/page/start_failure_page.hpp"
+#include "shell/platform/gtk/web_view/native_fallback.hpp"
 #include "shell/platform/gtk/web_view/own_page.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 
@@ -19,6 +20,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                why == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                : why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                  : "ended by the client");
+  // A process that cannot stay up gets no new one to explain its end.
+  if (!respawn_guard(view).page_may_explain(RespawnGuard::Clock::now()) &&
+      show_native_fallback(view, texts)) {
+    std::fputs("talmire: the web process cannot stay up; explaining without a page\n", stderr);
+    return;
+  }
   show_own_page(view, game_stopped_page(texts.app_name, texts.start_address));
 }
 
@@ -27,6 +34,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 void explain_web_process_ends(WebKitWebView* view, std::string_view app_name,
                               std::string_view start_address) {
   auto* texts = keep_own_page_texts(view, kStateKey, app_name, start_address);
+  static_cast<void>(respawn_guard(view));  // counts commits from the first load on
   connect_signal<on_web_process_terminated>(view, "web-process-terminated", texts);
 }
 

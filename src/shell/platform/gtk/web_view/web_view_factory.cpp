@@ -4,6 +4,7 @@
 #include <array>
 
 #include "shell/platform/gtk/web_view/external_browser.hpp"
+#include "shell/platform/gtk/web_view/launch_pace.hpp"
 #include "shell/platform/gtk/web_view/game_stopped.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/web_view/outside_drops.hpp"
@@ -46,11 +47,18 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(const WebViewSetup& se
 }
 
 // A request for a new window: http(s) goes to the default browser, anything
-// else is refused; nothing opens inside the app.
+// else is refused; nothing opens inside the app. At most one launch per
+// user gesture and one a second (LaunchPace), however many the page asks for.
 void send_away(WebKitWebView* view, WebKitNavigationAction* action) {
+  static LaunchPace pace;  // main thread only
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  if (uri != nullptr && opens_in_browser(uri)) open_in_browser(uri, GTK_WIDGET(view));
+  if (uri == nullptr || !opens_in_browser(uri)) return;
+  if (!pace.allow(webkit_navigation_action_is_user_gesture(action) != FALSE,
+                  LaunchPace::Clock::now())) {
+    return;
+  }
+  open_in_browser(uri, GTK_WIDGET(view));
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,

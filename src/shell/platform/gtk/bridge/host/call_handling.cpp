@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -19,39 +21,55 @@ namespace talmire::shell::gtk {
 namespace {
 
 // The answers of one batch. Each call's responder holds it; when the last
-// one lets go, the answers leave together.
+// one lets go, on whichever thread, the answers are built there and leave
+// together from the main thread.
 class PendingReplies {
  public:
   PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
                  std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id,
-                 std::shared_ptr<const PageLifetime> page, std::shared_ptr<std::size_t> outstanding)
+                 std::shared_ptr<const PageLifetime> page,
+                 std::shared_ptr<std::atomic<std::size_t>> outstanding, MainPoster to_main)
       : send_(std::move(send)),
         replies_(count),
         arena_(std::move(arena)),
         files_(std::move(files)),
         page_arena_id_(page_arena_id),
         page_(std::move(page)),
-        outstanding_(std::move(outstanding)) {
-    ++*outstanding_;
+        outstanding_(std::move(outstanding)),
+        to_main_(std::move(to_main)) {
+    *outstanding_ += count;
   }
   PendingReplies(const PendingReplies&) = delete;
   PendingReplies& operator=(const PendingReplies&) = delete;
   PendingReplies(PendingReplies&&) = delete;
   PendingReplies& operator=(PendingReplies&&) = delete;
   ~PendingReplies() {
-    --*outstanding_;
+    *outstanding_ -= replies_.size();
+    std::optional<ReplyParts> parts;
     // The page went: nothing goes to it, and the slots of the answers come
     // back as they are dropped.
-    if (page_->ended()) return;
-    try {
-      const trace::Span span("ui", "reply_build");
-      send_(build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_));
-    } catch (const std::exception& error) {
-      // Unsent, the engine tells the page side that no reply will come.
-      std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
+    if (!page_->ended()) {
+      try {
+        const trace::Span span("ui", "reply_build");
+        parts = build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_);
+      } catch (const std::exception& error) {
+        // Unsent, the engine tells the page side that no reply will come.
+        std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
+      }
+    }
+    // The engine's message is answered, or let go, on the main thread only.
+    UniqueFunction<void()> deliver = [send = std::move(send_), parts = std::move(parts)]() mutable {
+      if (parts) send(std::move(*parts));
+    };
+    if (to_main_) {
+      to_main_(std::move(deliver));
+    } else {
+      deliver();
     }
   }
 
+  // Answers for different calls may come from different threads at once:
+  // each writes its own entry only.
   void set(std::size_t index, Reply reply) { replies_.at(index) = std::move(reply); }
 
  private:
@@ -61,7 +79,8 @@ class PendingReplies {
   std::shared_ptr<FileBudget> files_;
   std::uint64_t page_arena_id_;
   std::shared_ptr<const PageLifetime> page_;
-  std::shared_ptr<std::size_t> outstanding_;  // the page's batches not yet answered
+  std::shared_ptr<std::atomic<std::size_t>> outstanding_;  // the page's calls not yet answered
+  MainPoster to_main_;
 };
 
 std::string text_of(std::span<const std::byte> bytes) {
@@ -94,28 +113,32 @@ void lower_this_thread() noexcept {
 
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
-                                  WorkerPool* arena_maker) {
+                                  WorkerPool* arena_maker, const MainPoster& to_main) {
   auto batch = wire::decode_calls(name, params);
   if (!batch) {
     return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach
                                                      : CallsOutcome::not_calls;
   }
-  channel.on_calls(batch->header);
-  const bool make_ahead = arena_maker != nullptr && channel.source()->unmade();
-  // Before this batch counts: a lone call with nothing else on its way.
-  const bool alone = batch->calls.size() == 1 && *channel.outstanding() == 0;
+  // The page side keeps to the cap: one call more is not its doing.
+  if (batch->calls.size() > wire::kMaxCallsInFlight - std::min<std::size_t>(
+                                                           channel.outstanding()->load(),
+                                                           wire::kMaxCallsInFlight)) {
+    return CallsOutcome::breach;
+  }
+  if (!channel.on_calls(batch->header)) return CallsOutcome::breach;
+  const bool make_ahead =
+      arena_maker != nullptr && channel.source()->unmade() && channel.take_warm_turn();
   auto pending = std::make_shared<PendingReplies>(
       std::move(send), batch->calls.size(), channel.source(), channel.files(),
-      batch->header.arena_id, channel.page(), channel.outstanding());
+      batch->header.arena_id, channel.page(), channel.outstanding(), to_main);
   const ByteAllocator allocator = channel.allocator();
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
     IncomingCall call = copy_of(batch->calls[i], origin);
-    call.alone = alone;
     sink(std::move(call),
          Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator,
                    channel.page()));
   }
-  // Answers made here (a lone call) leave before the arena is made.
+  // Answers made here (refusals) leave before the arena is made.
   pending.reset();
   if (make_ahead) {
     // Made on the side, at the lowest priority, so that the page's first

@@ -12,6 +12,7 @@
 #include "shell/core/ipc_types.hpp"
 #include "shell/core/unique_function.hpp"
 #include "shell/core/worker_pool.hpp"
+#include "shell/ipc/invoke_key.hpp"
 #include "shell/platform/gtk/bridge/host/reply_batch.hpp"
 #include "shell/platform/gtk/bridge/host/reply_channel.hpp"
 
@@ -19,6 +20,8 @@ namespace talmire::shell::gtk {
 
 using CallSink = std::function<void(IncomingCall, Responder)>;
 using ReplySender = UniqueFunction<void(ReplyParts)>;
+// Runs a task on the main thread: at once when called there, else soon.
+using MainPoster = std::function<void(UniqueFunction<void()>)>;
 
 // Where the calls of one web view come from, as the UI process sees it.
 struct CallOrigin {
@@ -37,16 +40,24 @@ enum class CallsOutcome {
   breach,     // refused whole, nothing read: the web process broke the protocol
 };
 
+static_assert(wire::kKeyBytes == ipc::kInvokeKeyLength, "the wire carries the run's key");
+
 // Reads a calls message (wire::decode_calls): each call goes to `sink` with
-// `origin` filled in, and `send` runs once, when the last responder is
-// done, unless the page went meanwhile (the channel was renewed or reset):
-// then nothing is sent. With `arena_maker`, the first message of a page
+// `origin` filled in. Responders may answer on any thread: where the last
+// one is done, the reply message is built (so its bytes are never copied on
+// the main thread), and `send` runs on the main thread through `to_main`
+// (or where the last one was done, when none is given), unless the page
+// went meanwhile (the channel was renewed or reset): then nothing is sent,
+// and `send` is let go on the main thread. A message that would take the
+// page's calls waiting for answers past wire::kMaxCallsInFlight is a
+// breach. With `arena_maker`, the first message of a page
 // has it make the page's arena ahead of need, once the answers made within
 // this call have left, on a thread lowered to kArenaMakerNice. A message
 // that breaks the protocol reaches neither `sink` nor `send`, and the
 // channel is left as it was.
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
-                                  WorkerPool* arena_maker = nullptr);
+                                  WorkerPool* arena_maker = nullptr,
+                                  const MainPoster& to_main = {});
 
 }  // namespace talmire::shell::gtk

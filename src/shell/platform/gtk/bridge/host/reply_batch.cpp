@@ -89,8 +89,22 @@ class Builder {
       }
       budget_->give_back(size);
       if (bytes.size() != size) return undeliverable();
+      // Sealing failed (a fault of this process, not the page's): inline.
+      return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
     }
-    return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
+    // Large bytes never go inline while shared memory can come back for
+    // them: the page sends the call again once it has given room back.
+    const bool arena_may_fit = arena_ != nullptr && bytes.size() <= arena_->capacity();
+    const bool file_may_fit =
+        bytes.size() >= kReplyFileThreshold && bytes.size() <= budget_->limit();
+    if (bytes.size() >= kInlineReplyLimit && (arena_may_fit || file_may_fit)) {
+      return entry(wire::ReplyKind::again, byte_array(""));
+    }
+    // Small, or below the file threshold for a page without an arena: inline.
+    if (bytes.size() < kReplyFileThreshold) {
+      return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
+    }
+    return undeliverable();  // could never fit
   }
 
   static Entry undeliverable() {

@@ -25,8 +25,11 @@ struct ReplyParts {
 // `replies[i]` answers call i; nothing when that call was dropped. Raw bytes
 // made in `arena` go as slots, now held by the page; the arena's descriptor
 // goes along unless `page_arena_id` says the page maps it already. Bytes in
-// a reply file go sealed if `files` has room for them, else inline (as when
-// sealing fails); other raw bytes go inline without a copy. Error values with text that is not
+// a reply file go sealed if `files` has room for them. Other raw bytes from
+// kInlineReplyLimit on that could fit the arena or the file budget once the
+// page gives room back are answered wire::ReplyKind::again; the rest go
+// inline without a copy when under kReplyFileThreshold, else fail with
+// kReplyUndeliverable. Error values with text that is not
 // valid UTF-8 are written with the bad bytes replaced.
 ReplyParts build_replies(std::vector<std::optional<Reply>> replies, ReplyArena* arena,
                          std::uint64_t page_arena_id, FileBudget& files);

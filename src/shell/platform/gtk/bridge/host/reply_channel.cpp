@@ -50,7 +50,18 @@ bool ArenaSource::unmade() const {
   return !tried_ && !closed_.load();
 }
 
-void ReplyChannel::on_calls(const wire::CallsHeader& header) {
+bool ReplyChannel::on_calls(const wire::CallsHeader& header) {
+  if (header.file_bytes_back > files_->taken()) return false;
+  if (!header.releases.empty()) {
+    const auto live = source_->made();
+    const ReplyArena* held = nullptr;
+    if (live && live->id() == header.arena_id) {
+      held = live.get();
+    } else if (retiring_ && retiring_->id() == header.arena_id) {
+      held = retiring_.get();
+    }
+    if (held != nullptr && header.releases.size() > held->held_slots()) return false;
+  }
   files_->give_back(header.file_bytes_back);
   const auto live = source_->made();
   if (header.unmappable_arena_id != 0) {
@@ -75,12 +86,13 @@ void ReplyChannel::on_calls(const wire::CallsHeader& header) {
     for (const auto offset : header.releases) target->release(offset);
   }
   drop_retiring_once_empty();
+  return true;
 }
 
 void ReplyChannel::next_page() {
   page_->end();
   page_ = std::make_shared<PageLifetime>();
-  outstanding_ = std::make_shared<std::size_t>(0);
+  outstanding_ = std::make_shared<std::atomic<std::size_t>>(0);
 }
 
 void ReplyChannel::renew() {
@@ -93,6 +105,7 @@ void ReplyChannel::renew() {
 
 void ReplyChannel::reset() {
   next_page();
+  warmed_ = false;
   source_->close();
   source_ = std::make_shared<ArenaSource>(arena_size_);
   retiring_.reset();

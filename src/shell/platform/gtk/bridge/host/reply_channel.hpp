@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "shell/core/ipc_types.hpp"
 #include "shell/core/owned_bytes.hpp"
@@ -43,6 +44,7 @@ class FileBudget {
   // Gives back `bytes`, at most what is taken.
   void give_back(std::uint64_t bytes) noexcept;
   [[nodiscard]] std::size_t taken() const noexcept { return taken_.load(); }
+  [[nodiscard]] std::size_t limit() const noexcept { return limit_; }
 
  private:
   std::size_t limit_;
@@ -89,11 +91,21 @@ class ReplyChannel {
   // A calls message arrived. Its releases give back slots of the arena the
   // page maps (the live one or the retiring one; others, or slots not held,
   // are ignored), and the reply files it closed count no more. An arena the
-  // page could not map is not used again for it.
-  void on_calls(const wire::CallsHeader& header);
-  // The view shows a new page object or document: the live arena retires
-  // (an older retiring one goes), and the next raw reply makes a new one.
+  // page could not map is not used again for it. False, with nothing
+  // changed, for a provable lie: more releases than the page holds slots of
+  // that arena, or more bytes of reply files closed than it was sent.
+  [[nodiscard]] bool on_calls(const wire::CallsHeader& header);
+  // The view shows a new document in the same page object: the calls of
+  // the old one are not answered, and the next calls count afresh. The
+  // arena stays: the page side's channel outlives documents, so a page
+  // that reloads makes no new shared memory.
+  void new_document() { next_page(); }
+  // The view shows a new page object: the live arena retires (an older
+  // retiring one goes), and the next raw reply makes a new one.
   void renew();
+  // Whether the live arena should be allocated ahead: only a web
+  // process's first one is (main thread only).
+  [[nodiscard]] bool take_warm_turn() noexcept { return !std::exchange(warmed_, true); }
   // The web process is gone, and every mapping and descriptor it had:
   // every arena goes (once the answers being made let go of it), and no
   // reply file counts any more.
@@ -110,8 +122,8 @@ class ReplyChannel {
   // Where this page's raw replies are made: the arena, else a reply file
   // from kReplyFileThreshold on, else the heap.
   [[nodiscard]] ByteAllocator allocator() const;
-  // How many of the page's batches wait for answers (main thread only).
-  [[nodiscard]] const std::shared_ptr<std::size_t>& outstanding() const noexcept {
+  // How many of the page's calls wait for answers to be sent (any thread).
+  [[nodiscard]] const std::shared_ptr<std::atomic<std::size_t>>& outstanding() const noexcept {
     return outstanding_;
   }
   // The page that calls now; ended when it goes (renew(), reset()).
@@ -129,7 +141,9 @@ class ReplyChannel {
   std::shared_ptr<ReplyArena> retiring_;
   std::shared_ptr<FileBudget> files_;
   std::shared_ptr<PageLifetime> page_ = std::make_shared<PageLifetime>();
-  std::shared_ptr<std::size_t> outstanding_ = std::make_shared<std::size_t>(0);
+  bool warmed_ = false;  // this web process's first arena was allocated ahead
+  std::shared_ptr<std::atomic<std::size_t>> outstanding_ =
+      std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 }  // namespace talmire::shell::gtk

@@ -9,6 +9,8 @@ namespace talmire::shell::gtk::extension {
 CallOutbox::Next CallOutbox::add(GVariantPtr call, std::size_t size, std::uint64_t id) {
   waiting_.push_back(Waiting{std::move(call), size, id});
   if (in_flight_ == 0 && waiting_.size() == 1 && !flush_planned_) return Next::send_now;
+  // Beyond the cap, the calls wait for replies; the reply plans the flush.
+  if (in_flight_ >= wire::kMaxCallsInFlight) return Next::nothing;
   if (flush_planned_) return Next::nothing;
   flush_planned_ = true;
   return Next::flush_later;
@@ -19,16 +21,24 @@ CallOutbox::Batch CallOutbox::take() {
   batch.calls.reserve(wire::kMaxCallsPerMessage);
   batch.ids.reserve(wire::kMaxCallsPerMessage);
   std::size_t bytes = 0;
-  while (!waiting_.empty() && batch.calls.size() < wire::kMaxCallsPerMessage &&
+  const std::size_t room = std::min(wire::kMaxCallsPerMessage, wire::kMaxCallsInFlight - in_flight_);
+  while (!waiting_.empty() && batch.calls.size() < room &&
          (batch.calls.empty() || waiting_.front().size <= wire::kMaxCallBytes - bytes)) {
     auto& front = waiting_.front();
     bytes += front.size;
     batch.calls.push_back(std::move(front.call));
     batch.ids.push_back(front.id);
+    batch.sizes.push_back(front.size);
     waiting_.pop_front();
   }
-  if (!batch.calls.empty()) ++in_flight_;
+  in_flight_ += batch.calls.size();
   return batch;
+}
+
+void CallOutbox::send_again(Batch calls) {
+  for (std::size_t i = calls.calls.size(); i-- > 0;) {
+    waiting_.push_front(Waiting{std::move(calls.calls[i]), calls.sizes[i], calls.ids[i]});
+  }
 }
 
 std::vector<std::uint64_t> CallOutbox::drop_all() {

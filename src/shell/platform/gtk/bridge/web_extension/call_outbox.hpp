@@ -2,16 +2,21 @@
 // The page side's batching, apart from the engine: a call made while none
 // is on its way leaves at once; calls made while others are on their way
 // gather and leave together once the current task ends, in messages of at
-// most wire::kMaxCallsPerMessage calls and wire::kMaxCallBytes bytes.
+// most wire::kMaxCallsPerMessage calls and wire::kMaxCallBytes bytes. At
+// most wire::kMaxCallsInFlight calls are on their way at once; beyond, the
+// calls wait here until replies come.
 
 #include <glib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 
 namespace talmire::shell::gtk::extension {
 
@@ -30,20 +35,29 @@ class CallOutbox {
   struct Batch {
     std::vector<GVariantPtr> calls;
     std::vector<std::uint64_t> ids;
+    std::vector<std::size_t> sizes;
   };
-  // The calls of the next message, from the front; the message counts as on
-  // its way until reply_came().
+  // The calls of the next message, from the front, within the cap on calls
+  // in flight (none when it is reached); they count as on their way until
+  // reply_came().
   Batch take();
+  // Calls whose replies said again go first in the next message, in order.
+  void send_again(Batch calls);
+  // Whether take() would give calls now.
+  [[nodiscard]] bool can_send() const noexcept {
+    return !waiting_.empty() && in_flight_ < wire::kMaxCallsInFlight;
+  }
+  // Plans a flush unless one is planned: true when the caller must plan it.
+  bool plan_flush() noexcept { return !std::exchange(flush_planned_, true); }
   // The planned flush runs now.
   void flush_started() noexcept { flush_planned_ = false; }
-  // A message's reply came, or the news that none will.
-  void reply_came() noexcept {
-    if (in_flight_ > 0) --in_flight_;
-  }
+  // The reply to a message of `calls` calls came, or the news that none will.
+  void reply_came(std::size_t calls) noexcept { in_flight_ -= std::min(calls, in_flight_); }
   // Empties the outbox; the ids of the calls that did not leave.
   std::vector<std::uint64_t> drop_all();
 
   [[nodiscard]] bool empty() const noexcept { return waiting_.empty(); }
+  // Calls on their way.
   [[nodiscard]] std::size_t in_flight() const noexcept { return in_flight_; }
 
  private:

@@ -28,8 +28,8 @@ struct TransportTarget {
 // Travels with one message until its replies arrive.
 struct InFlight {
   WeakRef<WebKitWebPage> page;
-  std::vector<std::uint64_t> ids;
-  double sent_ms = 0;  // when traced
+  CallOutbox::Batch calls;  // kept to be sent again if a reply says so
+  double sent_ms = 0;       // when traced
 };
 
 // A JS string as UTF-8 bytes with their length (for texts that the page
@@ -72,6 +72,20 @@ std::optional<Payload> payload_of(JSCValue* value) {
   return payload;
 }
 
+// Arena slots or reply-file bytes the page has to give back.
+bool has_returns(const PageChannel& channel) noexcept {
+  return !channel.releases.empty() || channel.file_bytes_back != 0;
+}
+
+gboolean flush(gpointer data) noexcept;
+
+// Flushes once the current task ends, unless a flush is planned already.
+void plan_flush(WebKitWebPage* page, PageChannel& channel) {
+  if (!channel.outbox.plan_flush()) return;
+  g_idle_add_full(G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page),
+                  [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+}
+
 void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   const std::unique_ptr<InFlight> in_flight(static_cast<InFlight*>(data));
   GError* raw_error = nullptr;
@@ -84,14 +98,27 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     trace::line("web", "round_trip", in_flight->sent_ms, trace::now_ms() - in_flight->sent_ms);
   }
   auto& channel = page_channel(page.get());
-  channel.outbox.reply_came();
+  auto& calls = in_flight->calls;
+  channel.outbox.reply_came(calls.ids.size());
   try {
     const trace::Span span("web", "settle");
-    settle_replies(channel, in_flight->ids, reply.get());
+    const auto again = settle_replies(channel, calls.ids, reply.get());
+    if (!again.empty()) {
+      CallOutbox::Batch resend;
+      for (const auto i : again) {
+        resend.calls.push_back(std::move(calls.calls[i]));
+        resend.ids.push_back(calls.ids[i]);
+        resend.sizes.push_back(calls.sizes[i]);
+      }
+      channel.outbox.send_again(std::move(resend));
+    }
   } catch (const std::exception&) {
     // Out of memory while settling: the calls left pending are released
     // with the page.
   }
+  // Calls that waited for room go now; slots and files copied out go back
+  // without waiting for the page's next call.
+  if (channel.outbox.can_send() || has_returns(channel)) plan_flush(page.get(), channel);
 }
 
 // Sends the next message of gathered calls, with the slots to give back.
@@ -103,9 +130,8 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
   const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases,
                                  channel.file_bytes_back};
   GVariant* params = wire::encode_calls(header, calls);
-  auto in_flight = std::make_unique<InFlight>(
-      InFlight{WeakRef<WebKitWebPage>(page), std::move(batch.ids),
-               trace::enabled() ? trace::now_ms() : 0.0});
+  auto in_flight = std::make_unique<InFlight>(InFlight{
+      WeakRef<WebKitWebPage>(page), std::move(batch), trace::enabled() ? trace::now_ms() : 0.0});
   channel.releases.clear();
   channel.unmappable_arena_id = 0;
   channel.file_bytes_back = 0;
@@ -113,7 +139,9 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
                                        nullptr, on_replies, in_flight.release());
 }
 
-// Sends the calls gathered in the task that just ended.
+// Sends the calls gathered in the task that just ended, as far as the cap on
+// calls in flight lets; with no call to send, a message of the slots and
+// files to give back alone.
 gboolean flush(gpointer data) noexcept {
   const auto& weak_page = *static_cast<WeakRef<WebKitWebPage>*>(data);
   const auto page = weak_page.get();
@@ -121,7 +149,12 @@ gboolean flush(gpointer data) noexcept {
   auto& channel = page_channel(page.get());
   channel.outbox.flush_started();
   try {
-    while (!channel.outbox.empty()) send_calls(page.get(), channel);
+    bool sent = false;
+    while (channel.outbox.can_send()) {
+      send_calls(page.get(), channel);
+      sent = true;
+    }
+    if (!sent && has_returns(channel)) send_calls(page.get(), channel);
   } catch (const std::exception&) {
     // Out of memory: the calls not sent are released unsettled.
     for (const auto id : channel.outbox.drop_all()) channel.pending.take(id);
@@ -166,8 +199,10 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
     const wire::CallFields fields{
         std::as_bytes(std::span(name_text->data(), name_text->size())), bytes_of(key_bytes.get()),
         std::as_bytes(std::span(document.data(), document.size())), payload->kind, payload->bytes};
-    if (fields.size() > wire::kMaxCallBytes) {
-      reject_now(reject, wire::kCallTooLarge);
+    // Refused here, with the field's reason: the host would take it for a
+    // breach and end this process.
+    if (const char* fault = wire::field_fault(fields)) {
+      reject_now(reject, fault);
       return TRUE;
     }
     GVariantPtr call(g_variant_ref_sink(wire::encode_call(fields)));

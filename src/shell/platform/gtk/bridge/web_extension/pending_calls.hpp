@@ -32,6 +32,8 @@ class PendingCalls {
     calls_.erase(found);
     return call;
   }
+  // A call taken out waits again under its own id (its reply said again).
+  void put_back(std::uint64_t id, PendingCall call) { calls_.emplace(id, std::move(call)); }
   [[nodiscard]] std::size_t size() const noexcept { return calls_.size(); }
 
  private:

@@ -138,6 +138,8 @@ class Settler {
       }
       case wire::ReplyKind::none:
         return;  // dropped by the host: released unsettled
+      case wire::ReplyKind::again:
+        break;  // sent again by the caller, never settled here
     }
     reject_with(call, wire::kReplyMalformed);
   }
@@ -159,8 +161,10 @@ class Settler {
 
 }  // namespace
 
-void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
-                    WebKitUserMessage* reply) {
+std::vector<std::size_t> settle_replies(PageChannel& channel,
+                                        const std::vector<std::uint64_t>& ids,
+                                        WebKitUserMessage* reply) {
+  std::vector<std::size_t> again;
   std::vector<std::optional<PendingCall>> calls;
   calls.reserve(ids.size());
   for (const auto id : ids) calls.push_back(channel.pending.take(id));
@@ -169,7 +173,7 @@ void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
     for (const auto& call : calls) {
       if (call) reject_with(*call, wire::kReplyNeverCame);
     }
-    return;
+    return again;
   }
 
   const auto replies = wire::decode_replies(webkit_user_message_get_name(reply),
@@ -178,15 +182,23 @@ void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
     for (const auto& call : calls) {
       if (call) reject_with(*call, wire::kReplyMalformed);
     }
-    return;
+    return again;
   }
   Settler settler(channel, reply);
   settler.take_arena(replies->arena_id, replies->arena_fd_index);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const Entry entry = replies->at(i);
+    if (entry.kind == wire::ReplyKind::again) {
+      if (calls[i]) {
+        channel.pending.put_back(ids[i], std::move(*calls[i]));
+        again.push_back(i);
+      }
+      continue;
+    }
     if (calls[i]) settler.settle(*calls[i], entry, replies->arena_id);
     settler.give_back(entry, replies->arena_id);
   }
+  return again;
 }
 
 }  // namespace talmire::shell::gtk::extension

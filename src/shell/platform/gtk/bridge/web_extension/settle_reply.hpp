@@ -19,8 +19,11 @@ namespace talmire::shell::gtk::extension {
 // all, a reply of the wrong shape, shared bytes that cannot be mapped, an
 // ArrayBuffer that cannot be allocated) rejects the call with a fixed
 // reason: no call is left waiting. An arena that cannot be mapped is noted
-// in `channel`, to be said with the next message.
-void settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
-                    WebKitUserMessage* reply);
+// in `channel`, to be said with the next message. A reply that says again
+// leaves its call waiting: its index is returned, for the call to be sent
+// again.
+std::vector<std::size_t> settle_replies(PageChannel& channel,
+                                        const std::vector<std::uint64_t>& ids,
+                                        WebKitUserMessage* reply);
 
 }  // namespace talmire::shell::gtk::extension

@@ -12,6 +12,14 @@ bool known(std::uint8_t kind) noexcept {
 
 }  // namespace
 
+const char* field_fault(const CallFields& call) noexcept {
+  if (call.name.size() > kMaxNameBytes) return kNameTooLong;
+  if (call.key.size() != kKeyBytes) return kKeyMalformed;
+  if (call.document_url.size() > kMaxDocumentUrlBytes) return kAddressTooLong;
+  if (call.payload.size() > kMaxPayloadBytes) return kPayloadTooLarge;
+  return nullptr;
+}
+
 GVariant* encode_call(const CallFields& call) {
   GVariant* fields[] = {byte_array(call.name), byte_array(call.key), byte_array(call.document_url),
                         g_variant_new_byte(static_cast<guchar>(call.kind)),
@@ -69,6 +77,7 @@ std::expected<DecodedCalls, CallsFault> decode_calls(const char* name, GVariant*
       const GVariantPtr bytes(g_variant_get_child_value(call.get(), part));
       *parts[part] = bytes_of(bytes.get());
     }
+    if (field_fault(fields) != nullptr) return std::unexpected(CallsFault::breach);
     if (fields.size() > kMaxCallBytes - total) return std::unexpected(CallsFault::breach);
     total += fields.size();
     decoded.calls.push_back(fields);

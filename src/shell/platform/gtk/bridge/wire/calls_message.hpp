@@ -31,6 +31,10 @@ struct CallFields {
   }
 };
 
+// The fixed reason of the first field of `call` beyond its limit
+// (wire_format.hpp), or null when every field is within.
+const char* field_fault(const CallFields& call) noexcept;
+
 // What travels beside the calls.
 struct CallsHeader {
   std::uint64_t arena_id = 0;               // the arena the page maps, 0 for none
@@ -60,8 +64,9 @@ enum class CallsFault {
 };
 
 // The calls of `params` if `name` names the calls message. A breach: more
-// than kMaxCallsPerMessage calls, a payload kind that does not exist, or
-// calls whose fields together exceed kMaxCallBytes. Costs time in the
+// than kMaxCallsPerMessage calls, a payload kind that does not exist, a
+// field beyond its limit (field_fault), or calls whose fields together
+// exceed kMaxCallBytes. Costs time in the
 // number of calls up to the first fault, and no copy.
 std::expected<DecodedCalls, CallsFault> decode_calls(const char* name, GVariant* params);
 
