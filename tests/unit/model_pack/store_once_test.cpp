@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <latch>
-#include <thread>
 
 #include "model_pack/pack_fixture.hpp"
 #include "model_pack/pack_store.hpp"
 #include "shell/core/joined_threads.hpp"
+#include "support/thread_waits.hpp"
 
 namespace talmire::model_pack::testing {
 namespace {
@@ -20,18 +19,19 @@ TEST(StoreIndexOnce, RacingFirstReadsAllSucceedAfterOneParse) {
   write_tiny_input(dir.path() / "in");
   const MemoryPack pack = build_fixture(dir.path() / "in", dir.path() / "pack");
 
+  constexpr std::size_t kReaders = 12;
   std::atomic<int> parses{0};
+  std::atomic<std::size_t> reading{0};  // readers that have called read()
   const PackStore store(pack.view(), [&](std::string_view text) {
     ++parses;
-    // Hold the first parse open so that the other readers pile up behind it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Holds the first parse open until every reader has come to read.
+    EXPECT_TRUE(test_support::spin_until([&] { return reading.load() == kReaders; }));
     return parse_blob_index(text);
   });
   EXPECT_EQ(parses.load(), 0) << "nothing is parsed before the first read";
 
   const std::vector<std::string> contents = {std::string(kCaravanText), module_text(),
                                              noise_bytes(3000)};
-  constexpr std::size_t kReaders = 12;
   std::latch start(kReaders);
   std::vector<std::string> results(kReaders);
   {
@@ -39,6 +39,7 @@ TEST(StoreIndexOnce, RacingFirstReadsAllSucceedAfterOneParse) {
     for (std::size_t i = 0; i < kReaders; ++i) {
       readers.start([&, i] {
         start.arrive_and_wait();
+        ++reading;
         auto read = store.read(sha256_hex(contents[i % contents.size()]));
         results[i] =
             read ? as_string(read->view()) : "error: " + std::string(message(read.error()));
