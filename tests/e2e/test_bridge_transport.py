@@ -7,6 +7,7 @@ another whole-pack read leaves the UI process with the descriptors it had."""
 
 import json
 import os
+import re
 import sys
 import unittest
 from pathlib import Path
@@ -57,17 +58,25 @@ def memory_file_traces(pid, name=REPLY_FILE):
     return traces
 
 
+def memory_monitor(target):
+    """The files the engine's UI process reads memory pressure from: it opens
+    them once, when it first watches a web process's memory, whatever the
+    bridge does. The same rule as test_web_process_end's: any other file
+    under /proc or /sys left open counts as a leak."""
+    return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup") or \
+        target.startswith("/sys/fs/cgroup/")
+
+
 def descriptors(pid):
-    """What each open descriptor of `pid` refers to. Kernel status files
-    under /proc and /sys are left out: the engine's memory-pressure monitor
-    opens them once it starts watching, whatever the bridge does."""
+    """What each open descriptor of `pid` refers to (process ids in /proc
+    paths read as N), but for the memory monitor's files."""
     out = {}
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
-            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            target = re.sub(r"^/proc/\d+/", "/proc/N/", os.readlink(f"/proc/{pid}/fd/{fd}"))
         except OSError:
             continue
-        if not target.startswith(("/proc/", "/sys/")):
+        if not memory_monitor(target):
             out[fd] = target
     return out
 

@@ -8,6 +8,7 @@ import os
 import re
 import signal
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -106,9 +107,16 @@ class WebProcessEnd(unittest.TestCase):
         self.wait_pack(again["run"])
         return again
 
+    def play_requests(self):
+        return sum(1 for e in self.s.requests() if e["path"].startswith("/play/"))
+
     def test_a_killed_web_process_is_explained_and_reload_brings_the_game_back(self):
         s = self.s
+        began = time.monotonic()
         client, window, load = s.launch_loaded()
+        # A reload by itself would ask for the play page sooner than the
+        # whole start did: that is how long to watch for one.
+        start_took = max(5.0, time.monotonic() - began)
         self.wait_pack(load["run"])
         before = descriptors(client.pid)
 
@@ -116,7 +124,9 @@ class WebProcessEnd(unittest.TestCase):
         s.focus(window)
         s.key(window, "ctrl+a")
         s.key(window, "ctrl+c")
-        # Nothing has reloaded by itself.
+        # Nothing reloads by itself.
+        with self.assertRaises(harness.Timeout, msg="the play page was asked for again"):
+            harness.wait_until(lambda: self.play_requests() > 1, "a reload", timeout=start_took)
         self.assertEqual(len(s.reports("load")), 1)
         self.assertTrue(client.running())
         again = self.reload(window, loads=1)
