@@ -4,8 +4,8 @@
 
 #include "shell/platform/gtk/menu/key_equivalents.hpp"
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cctype>
 #include <map>

@@ -21,8 +21,8 @@ constexpr std::size_t kSize = 256 * 1024;
 struct InlineCase {
   const char* name;
   OwnedBytes (*make)(std::size_t size);
-  bool with_arena;           // an arena the bytes do not live in
-  std::size_t file_budget;   // 0: no room for a reply file
+  bool with_arena;          // an arena the bytes do not live in
+  std::size_t file_budget;  // 0: no room for a reply file
 };
 
 const InlineCase kInlineCases[] = {

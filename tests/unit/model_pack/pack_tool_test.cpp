@@ -25,8 +25,8 @@ TEST(PackToolVerify, TheBuiltPackHasTheStandInShape) {
   EXPECT_EQ(std::stoull(m[3]), 73'327'805U);
   EXPECT_EQ(std::stoull(m[4]), 66'108'088U);
   EXPECT_EQ(std::stoull(m[5]), 34U);
-  const auto manifest =
-      nlohmann::json::parse(read_file(std::filesystem::path(TALMIRE_BUILT_PACK_DIR) / "manifest.json"));
+  const auto manifest = nlohmann::json::parse(
+      read_file(std::filesystem::path(TALMIRE_BUILT_PACK_DIR) / "manifest.json"));
   EXPECT_EQ(manifest.at("revision"),
             "9957293ca2ca41f57b6aa19dbcea540611f1d6c0b6d3dda8b1f86a23156303e1");
 }

@@ -68,9 +68,8 @@ const OwnPage kOwnPages[] = {
        return start_failure_page(app, start, {LoadFailureKind::other, "x"});
      },
      "<h1>The game server could not be reached</h1>", "retry", "Try again"},
-    {"game stopped", [](std::string_view app, std::string_view start) {
-       return game_stopped_page(app, start);
-     },
+    {"game stopped",
+     [](std::string_view app, std::string_view start) { return game_stopped_page(app, start); },
      "<h1>The game stopped unexpectedly</h1>", "reload", "Reload"},
 };
 
@@ -114,8 +113,7 @@ TEST(OwnPages, EscapeTheNameAndTheStartAddress) {
 // The start failure page has no word of reloading at all.
 TEST(StartFailurePage, SaysNothingOfReloading) {
   for (auto kind : {LoadFailureKind::refused, LoadFailureKind::tls, LoadFailureKind::other}) {
-    EXPECT_EQ(start_failure_page("TALMIRE", kStart, {kind, "x"}).find("reload"),
-              std::string::npos);
+    EXPECT_EQ(start_failure_page("TALMIRE", kStart, {kind, "x"}).find("reload"), std::string::npos);
   }
 }
 
@@ -123,9 +121,8 @@ TEST(StartFailurePage, EscapesEveryText) {
   EXPECT_EQ(html_escape(R"(<a href="x">'&'</a>)"),
             "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   EXPECT_EQ(html_escape("plain words"), "plain words");
-  const std::string page =
-      start_failure_page("TALMIRE", kStart,
-                         {LoadFailureKind::other, "<img src=x onerror=alert(2)> & \"quoted\""});
+  const std::string page = start_failure_page(
+      "TALMIRE", kStart, {LoadFailureKind::other, "<img src=x onerror=alert(2)> & \"quoted\""});
   EXPECT_EQ(page.find("<img"), std::string::npos);
   EXPECT_EQ(page.find("\"quoted\""), std::string::npos);
   EXPECT_NE(page.find("&lt;img src=x onerror=alert(2)&gt; &amp; &quot;quoted&quot;"),
