@@ -4,9 +4,9 @@
 #include <string>
 
 #include "shell/platform/gtk/app/game_trust.hpp"
+#include "shell/platform/gtk/app/single_instance.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
-#include "shell/platform/gtk/app/single_instance.hpp"
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
 #include "shell/platform/gtk/window/window_icon.hpp"
 
