@@ -62,7 +62,7 @@ test: dev asan libcxx
 bench: dev-cert
 	cmake -S . -B $(BUILD_DIR) $(call generator,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMIRE_WERROR=ON $(CMAKE_COMMON)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target talmire-client talmire-web-extension talmire-bare-webview \
-	  talmire-bench-store talmire-pack
+	  talmire-bench-store talmire-pack talmire-gtk-tests
 	JOBS=$(JOBS) scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST) $(BENCH_BASE) $(BENCH_ROUNDS)
 
 # The release form (system trust only) as a Debian package in $(RELEASE_DIR).

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark in one go on this machine and prints the figures:
-# the store in process, then the client end to end under Xvfb, against a
-# baseline build of BASE_REF made in the same run.
+# the store in process, the host against a compromised web process (times
+# of the hostile-web-process tests against an ordinary message), then the
+# client end to end under Xvfb, against a baseline build of BASE_REF made
+# in the same run.
 #   scripts/bench.sh BUILD_DIR CERT_DIR HOST BASE_REF [ROUNDS]
 # The baseline is a git worktree of BASE_REF at build/bench-base/src, built
 # as a dev variant for the same host and certificate in its own build/dev
@@ -51,6 +53,9 @@ store_json=$(mktemp --suffix=.json)
 trap 'rm -f "$store_json"' EXIT
 echo "== the store, in process =="
 "$build/talmire-bench-store" --benchmark_min_time=1 --benchmark_out="$store_json" --benchmark_out_format=json
+echo
+echo "== a compromised web process against the host, in process, $rounds rounds =="
+python3 "$root/bench/hostile_times.py" "$build/talmire-gtk-tests" "$rounds"
 echo
 echo "== the client, end to end: this tree (now) against $base_ref (base), $rounds rounds =="
 python3 "$root/bench/e2e/run_bench.py" --build "$build" --base "$base_build" --certs "$certs" --host "$host" \

@@ -7,6 +7,7 @@ vanishes half-way is left out, never an error, except where a function says
 otherwise."""
 
 import os
+import re
 import socket
 from pathlib import Path
 
@@ -58,6 +59,20 @@ def descriptors(pid):
         except OSError:
             continue
     return out
+
+
+def pid_free(target):
+    """A descriptor's target with process ids in /proc paths read as N."""
+    return re.sub(r"^/proc/\d+/", "/proc/N/", target)
+
+
+def memory_monitor(target):
+    """The files the engine's UI process reads memory pressure from (a
+    pid_free target): it opens them once, when it first watches a web
+    process's memory, whatever the bridge does. Any other file under /proc or
+    /sys left open counts as a leak."""
+    return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup") or \
+        target.startswith("/sys/fs/cgroup/")
 
 
 def _listening_inodes(port):

@@ -40,11 +40,14 @@ def memory_file_traces(pid, name=REPLY_FILE):
 
 
 def descriptors(pid):
-    """What each open descriptor of `pid` refers to. Kernel status files
-    under /proc and /sys are left out: the engine's memory-pressure monitor
-    opens them once it starts watching, whatever the bridge does."""
-    return {fd: target for fd, target in processes.descriptors(pid).items()
-            if not target.startswith(("/proc/", "/sys/"))}
+    """What each open descriptor of `pid` refers to (process ids in /proc
+    paths read as N), but for the memory monitor's files."""
+    out = {}
+    for fd, target in processes.descriptors(pid).items():
+        target = processes.pid_free(target)
+        if not processes.memory_monitor(target):
+            out[fd] = target
+    return out
 
 
 def descriptor_count(pid):

@@ -28,8 +28,12 @@ class CommandPool(unittest.TestCase):
                                   timeout=harness.START_DEADLINE)
             self.assertEqual(whole["failures"], "")
             self.assertEqual(whole["checked"], second["files"])
-            s.wait_report("exiting", timeout=harness.START_DEADLINE)
+            exiting = s.wait_report("exiting", timeout=harness.START_DEADLINE)
             self.assertEqual(client.wait_exit(), 7)
+            # Calls were still waiting when the page left and when it asked
+            # for the exit: what follows could have gone wrong.
+            self.assertGreater(int(second["unsettledAtReload"]), 0)
+            self.assertGreater(int(exiting["unsettled"]), 0)
             self.assertEqual(s.reports("error"), [])
 
             err = client.stderr()

@@ -72,6 +72,7 @@ class IsolatedGamePage(harness.SessionTest):
         self.assertEqual(s.wait_report("pointerlock")["locked"], "true")
         audio = s.wait_report("audio")
         self.assertEqual(audio["state"], "running", audio)
+        self.assertGreater(float(audio["time"]), 0.2, "the sound's clock moved")  # it stands still when not playing
         self.assertEqual(s.xprop(self.window, "_NET_WM_STATE").count("_NET_WM_STATE_FULLSCREEN"), 1)
         self.assertEqual(s.geometry(self.window)[2:], (1920, 1200))
         # Every way out gives the window, and the page its size, back.

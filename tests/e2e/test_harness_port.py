@@ -3,8 +3,8 @@ taken, instead of waiting for it (the client is built for that one port)."""
 
 import os
 import socket
-import time
 import unittest
+from unittest import mock
 
 import harness
 
@@ -18,11 +18,13 @@ class TakenPort(unittest.TestCase):
             saved, harness.DEV_PORT = harness.DEV_PORT, port
             session = harness.Session(server=False)
             try:
-                began = time.monotonic()
-                with self.assertRaises(RuntimeError) as raised:
-                    session.start_server()
-                # Far below any wait the harness has for a port to come free.
-                self.assertLess(time.monotonic() - began, harness.STEP_DEADLINE)
+                # "At once": the harness neither polls nor sleeps on the way.
+                with mock.patch.object(harness, "wait_until") as waited, \
+                        mock.patch.object(harness.time, "sleep") as slept:
+                    with self.assertRaises(RuntimeError) as raised:
+                        session.start_server()
+                self.assertEqual(waited.call_args_list, [], "the harness waited")
+                self.assertEqual(slept.call_args_list, [], "the harness slept")
             finally:
                 harness.DEV_PORT = saved
                 session.close()

@@ -5,6 +5,7 @@ with a server whose certificate is not the trusted one (TLS error)."""
 
 import subprocess
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -23,6 +24,12 @@ class StartFailure(unittest.TestCase):
 
     def play_requests(self):
         return [e["path"] for e in self.s.requests() if e["path"].startswith("/play/")]
+
+    def no_retry_within(self, seconds, requested):
+        """Watches for `seconds` that the play page is asked for no more than
+        `requested` shows."""
+        with self.assertRaises(harness.Timeout, msg="the play page was asked for by itself"):
+            harness.wait_until(lambda: self.play_requests() != requested, "a retry", timeout=seconds)
 
     def wait_failure_page(self, window):
         s = self.s
@@ -53,15 +60,19 @@ class StartFailure(unittest.TestCase):
 
     def test_refused_then_tls_error_then_try_again(self):
         s = self.s
+        began = time.monotonic()
         client = s.launch()
         window = s.wait_window(client)
 
         # Nothing listens on the game host's port.
         self.wait_failure_page(window)
+        # A retry by itself would come sooner than the whole start took to
+        # fail: that is how long to watch for one.
+        start_took = max(5.0, time.monotonic() - began)
         s.start_server()
         self.copy_page_text(window)
-        # The server has been up for a while now; the page has not retried.
-        self.assertEqual(self.play_requests(), [])
+        # With the server up, the page does not retry.
+        self.no_retry_within(start_took, [])
 
         text = self.try_again_and_paste(window, loads_before=0)
         self.assertIn(HEADING, text)
@@ -81,7 +92,7 @@ class StartFailure(unittest.TestCase):
         self.copy_page_text(window)
         s.stop_server()
         s.start_server()
-        self.assertEqual(self.play_requests(), [harness.START_PATH])
+        self.no_retry_within(start_took, [harness.START_PATH])
 
         text = self.try_again_and_paste(window, loads_before=1)
         self.assertIn(HEADING, text)

@@ -5,9 +5,9 @@ the whole pack again through the bridge. The UI process is left with the
 descriptors it had before."""
 
 import os
-import re
 import signal
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -23,15 +23,7 @@ HEADING = "The game stopped unexpectedly"
 def descriptors(pid):
     """What each open descriptor of `pid` refers to, sorted; process ids in
     /proc paths read as N."""
-    return sorted(re.sub(r"^/proc/\d+/", "/proc/N/", target.split(":")[0])
-                  for target in processes.descriptors(pid).values())
-
-
-def memory_monitor(target):
-    """The files the engine's UI process reads memory pressure from: it opens
-    them once, when it first watches a web process's memory."""
-    return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup") or \
-        target.startswith("/sys/fs/cgroup/")
+    return sorted(processes.pid_free(target.split(":")[0]) for target in processes.descriptors(pid).values())
 
 
 def web_processes(client_pid):
@@ -78,9 +70,16 @@ class WebProcessEnd(unittest.TestCase):
         self.wait_pack(again["run"])
         return again
 
+    def play_requests(self):
+        return sum(1 for e in self.s.requests() if e["path"].startswith("/play/"))
+
     def test_a_killed_web_process_is_explained_and_reload_brings_the_game_back(self):
         s = self.s
+        began = time.monotonic()
         client, window, load = s.launch_loaded()
+        # A reload by itself would ask for the play page sooner than the
+        # whole start did: that is how long to watch for one.
+        start_took = max(5.0, time.monotonic() - began)
         self.wait_pack(load["run"])
         before = descriptors(client.pid)
 
@@ -88,7 +87,9 @@ class WebProcessEnd(unittest.TestCase):
         s.focus(window)
         s.key(window, "ctrl+a")
         s.key(window, "ctrl+c")
-        # Nothing has reloaded by itself.
+        # Nothing reloads by itself.
+        with self.assertRaises(harness.Timeout, msg="the play page was asked for again"):
+            harness.wait_until(lambda: self.play_requests() > 1, "a reload", timeout=start_took)
         self.assertEqual(len(s.reports("load")), 1)
         self.assertTrue(client.running())
         again = self.reload(window, loads=1)
@@ -103,7 +104,7 @@ class WebProcessEnd(unittest.TestCase):
         # its own timer; a second death and reload then leave the rest
         # exactly as the first did.
         def ours(targets):
-            return [t for t in targets if not memory_monitor(t)]
+            return [t for t in targets if not processes.memory_monitor(t)]
         harness.wait_until(lambda: ours(descriptors(client.pid)) == ours(before),
                            "the UI process's descriptors back where they were", timeout=30)
         after_first = descriptors(client.pid)

@@ -1,5 +1,5 @@
 """How the application ends, and what it ignores: closing the window, the
-close-window key, arguments, and starting without a display."""
+close-window and quit keys, arguments, and starting without a display."""
 
 import os
 import sys
@@ -28,17 +28,25 @@ class Ends(harness.SessionTest):
         self.assertEqual(client.wait_exit(), 0, client.stderr())
         self.assertEqual(self.session.find_windows(harness.TITLE, client.pid), [])
 
-    def test_closing_the_window_ends_with_0(self):
-        client, window, _ = self.start()
-        # The way a user closes it: through the window manager.
-        self.session.wmctrl("-i", "-c", hex(window))
-        self.assert_gone(client)
+    def test_each_way_to_close_or_quit_ends_with_0(self):
+        s = self.session
 
-    def test_close_window_key_ends_with_0(self):
-        client, window, _ = self.start()
-        self.session.focus(window)
-        self.session.key(window, "ctrl+w")
-        self.assert_gone(client)
+        def by_key(keys):
+            def press(window):
+                s.focus(window)
+                s.key(window, keys)
+            return press
+        ways = {
+            # The way a user closes it: through the window manager.
+            "the window manager closes the window": lambda window: s.wmctrl("-i", "-c", hex(window)),
+            "Close Window (ctrl+w)": by_key("ctrl+w"),
+            "Quit (ctrl+q)": by_key("ctrl+q"),
+        }
+        for way, close in ways.items():
+            with self.subTest(way=way):
+                client, window, _ = self.start()
+                close(window)
+                self.assert_gone(client)
 
     def test_arguments_change_nothing(self):
         for args in (["--help"], ["--version"], ["junk", "-x", "--gtk-debug=all", "--display=:999"],

@@ -2,6 +2,7 @@
 the Edit commands reaching the page, and the window commands. Zoom has no
 key and is left to a person with a mouse."""
 
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -34,6 +35,35 @@ class MenuBar(harness.SessionTest):
             self.session.key(self.window, "F11")
             harness.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" not in self.window_state(), "full screen to end")
 
+    def popovers(self):
+        """The x of each open menu's window (every visible window but the
+        main one); a window that closes meanwhile is left out."""
+        s = self.session
+        xs = []
+        for w in s.visible_windows(self.client.pid):
+            if w == self.window:
+                continue
+            try:
+                xs.append(s.geometry(w)[0])
+            except subprocess.CalledProcessError:
+                pass
+        return xs
+
+    def edit_menu_item(self, mnemonic):
+        """Runs an item of the Edit menu from the menu itself: F10 opens the
+        first menu, Right moves to the next (each one further right), and the
+        item's underlined letter activates it. No key chord is sent, so the
+        web view cannot act on its own."""
+        s = self.session
+        s.focus(self.window)
+        s.key(self.window, "F10")
+        left = harness.wait_until(self.popovers, "the application menu to open")[0]
+        for menu in ("File", "Edit"):
+            s.key(self.window, "Right")
+            left = harness.wait_until(lambda: [x for x in self.popovers() if x > left], f"the {menu} menu")[0]
+        s.key(self.window, mnemonic)
+        harness.wait_until(lambda: not self.popovers(), "the Edit menu to close")
+
     def test_copy_and_paste_go_to_the_focused_web_view(self):
         s = self.session
         # Into the source field with a click (whatever held the focus
@@ -41,11 +71,13 @@ class MenuBar(harness.SessionTest):
         _, _, _, height = s.geometry(self.window)
         s.xdotool("mousemove", "--window", self.window, 60, height - 960 + 35, "click", "1")
         s.key(self.window, "ctrl+a")
-        s.key(self.window, "ctrl+c")
+        self.edit_menu_item("c")
+        # Into the target field, with a click too: the keyboard's focus is
+        # on the menu bar now.
         focused = len(s.reports("focus"))
-        s.key(self.window, "Tab")
+        s.xdotool("mousemove", "--window", self.window, 600, height - 960 + 35, "click", "1")
         s.wait_report("focus", where=lambda r: r["id"] == "target", after=focused)
-        s.key(self.window, "ctrl+v")
+        self.edit_menu_item("p")
         pasted = s.wait_report("pasted", where=lambda r: r["value"] == "copied through the Edit menu")
         self.assertEqual(pasted["value"], "copied through the Edit menu")
 

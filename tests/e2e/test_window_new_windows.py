@@ -12,20 +12,26 @@ import harness  # noqa: E402
 PAGE = Path(__file__).resolve().parent / "pages" / "new_window_probe.html"
 
 
+# Every scheme the page tries. The fake handles them all, so that one the
+# client handed over would show in its record.
+SCHEMES = ("http", "https", "ftp", "file", "data")
+
+
 def install_fake_browser(home, record):
-    """Makes a recording program the default handler of http and https."""
+    """Makes a recording program the default handler of every scheme in
+    SCHEMES (and of plain files, which file: addresses open with)."""
     apps = home / "data" / "applications"
     apps.mkdir(parents=True, exist_ok=True)
     program = home / "fake-browser.sh"
     program.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{record}"\n')
     program.chmod(0o755)
+    types = [f"x-scheme-handler/{scheme}" for scheme in SCHEMES] + ["text/plain", "application/octet-stream"]
     (apps / "fake-browser.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=Fake browser\n"
-        f"Exec={program} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+        f"Exec={program} %u\nMimeType={';'.join(types)};\n")
     (home / "config").mkdir(exist_ok=True)
     (home / "config" / "mimeapps.list").write_text(
-        "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
-        "x-scheme-handler/https=fake-browser.desktop\n")
+        "[Default Applications]\n" + "".join(f"{t}=fake-browser.desktop\n" for t in types))
 
 
 class NewWindows(unittest.TestCase):
@@ -44,20 +50,25 @@ class NewWindows(unittest.TestCase):
             harness.wait_until(lambda: record.exists() and record.read_text().strip(), "the default browser")
             self.assertEqual(record.read_text().split(), ["https://browser-target.invalid/from-app?x=1"])
 
-            for key in ("f", "d"):
+            # ftp, file and data windows, then a download.
+            for key in ("f", "l", "t", "d"):
                 s.key(window, key)
-                s.wait_report("key", where=lambda r, k=key: r["key"] == k)
+                refused = s.wait_report("key", where=lambda r, k=key: r["key"] == k)
+                if key != "d":
+                    self.assertEqual(refused["opened"], "null", key)
             # A marker round trip: the keys before it have been handled.
             s.key(window, "x")
             s.wait_report("key", where=lambda r: r["key"] == "x")
-            self.assertEqual(record.read_text().split(), ["https://browser-target.invalid/from-app?x=1"])
             self.assertEqual(len(s.visible_windows(client.pid)), 1)
-            downloads = [p for p in s.home.rglob("file.bin*")]
-            self.assertEqual(downloads, [])
             self.assertTrue(client.running())
 
             s.key(window, "ctrl+q")
             self.assertEqual(client.wait_exit(), 0)
+            # Both records, once nothing of the client is left to add to them:
+            # only the https address reached the browser, and nothing was saved.
+            self.assertEqual(record.read_text().split(), ["https://browser-target.invalid/from-app?x=1"])
+            downloads = [p for p in s.tmp.rglob("file.bin*")]
+            self.assertEqual(downloads, [])
 
 
 if __name__ == "__main__":

@@ -14,6 +14,19 @@ import harness  # noqa: E402
 PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
 
 
+def inspector_keys_on(session):
+    """A client environment in which the toolkit's own inspector keys are
+    on, whatever the desktop's settings say, and open it without asking
+    first: settings from a key file in the client's fresh home."""
+    settings = session.home / "config" / "glib-2.0" / "settings"
+    settings.mkdir(parents=True, exist_ok=True)
+    (settings / "keyfile").write_text("[org/gtk/gtk4/settings/debug]\n"
+                                      "enable-inspector-keybinding=true\ninspector-warning=false\n")
+    env = session.client_env()
+    env["GSETTINGS_BACKEND"] = "keyfile"
+    return env
+
+
 class MainWindowShape(harness.SessionTest):
     @classmethod
     def open_session(cls):
@@ -21,7 +34,10 @@ class MainWindowShape(harness.SessionTest):
 
     @classmethod
     def start_client(cls):
-        cls.client, cls.window, cls.load = cls.session.launch_loaded()
+        s = cls.session
+        cls.client = s.launch(env=inspector_keys_on(s))
+        cls.window = s.wait_window(cls.client)
+        cls.load = s.wait_report("load", timeout=harness.START_DEADLINE)
 
     def test_first_request_is_the_play_page_with_the_desktop_query(self):
         first = self.session.requests()[0]
@@ -59,14 +75,19 @@ class MainWindowShape(harness.SessionTest):
         s = self.session
         s.focus(self.window)
         keys = len(s.reports("key"))
-        # The usual inspector keys, then a marker: once the page has seen the
+        # The usual inspector keys, the toolkit's two among them (which its
+        # settings turned on), then a marker: once the page has seen the
         # marker, the keys before it have been handled.
-        for combo in ("ctrl+shift+i", "F12", "ctrl+shift+c", "ctrl+shift+k"):
+        for combo in ("ctrl+shift+i", "ctrl+shift+d", "F12", "ctrl+shift+c", "ctrl+shift+k"):
             s.key(self.window, combo)
         s.key(self.window, "x")
         s.wait_report("key", where=lambda r: r["key"] == "x", after=keys)
-        seen = [r["key"] for r in s.reports("key")[keys:]]
-        self.assertIn("F12", seen)  # the page got it; nothing took it away
+        seen = [(r["key"].lower(), r["ctrl"], r["shift"]) for r in s.reports("key")[keys:]]
+        self.assertIn(("f12", "false", "false"), seen)  # the page got it; nothing took it away
+        self.assertIn(("c", "true", "true"), seen)
+        # The toolkit's chords are swallowed before the page sees them.
+        self.assertNotIn(("i", "true", "true"), seen)
+        self.assertNotIn(("d", "true", "true"), seen)
         windows = s.wmctrl("-l", "-p").splitlines()
         mine = [w for w in windows if f" {self.client.pid} " in w]
         self.assertEqual(len(mine), 1, windows)
@@ -96,14 +117,6 @@ class MainWindowActions(harness.SessionTest):
         s.xdotool("windowsize", self.window, 1800, 1100)
         grown = s.wait_report("resize", where=lambda r: r["w"] == "1800", after=resizes)
         self.assertEqual(int(grown["h"]), 1100 - (height - 720))
-
-    def test_ctrl_q_ends_with_status_0(self):
-        s = self.session
-        self.start()
-        s.focus(self.window)
-        s.key(self.window, "ctrl+q")
-        self.assertEqual(self.client.wait_exit(), 0)
-        self.assertEqual(s.find_windows(harness.TITLE), [])
 
 
 

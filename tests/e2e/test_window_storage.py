@@ -1,5 +1,6 @@
-"""Site data the page stores stays in the engine's default store across a
-restart (same user data folder), and only there."""
+"""Site data the page stores (local storage and a cookie) stays in the
+engine's default store across a restart (same user data folder), and only
+there."""
 
 import sys
 import unittest
@@ -13,10 +14,12 @@ PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
 
 class Storage(unittest.TestCase):
     def run_once(self, session, home):
-        """One client run: returns (what the page found stored, what it stored)."""
+        """One client run: returns (what the page found stored, what it
+        stored); what it found in local storage and in its cookie must agree."""
         stores = len(session.reports("stored"))
         client, window, load = session.launch_loaded(home=home)
         found = load["stored"]
+        self.assertEqual(load["cookie"], found, "the cookie and local storage")
         stored = None
         if found == "":
             stored = session.wait_report("stored", after=stores)["value"]
@@ -25,7 +28,7 @@ class Storage(unittest.TestCase):
         self.assertEqual(client.wait_exit(), 0, client.stderr())
         return found, stored
 
-    def test_local_storage_survives_a_restart(self):
+    def test_local_storage_and_cookies_survive_a_restart(self):
         with harness.Session(window_manager=True, play_page=PROBE) as session:
             home = session.home
             found, stored = self.run_once(session, home)

@@ -7,15 +7,18 @@
 // above where it was before the message.
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -127,7 +130,9 @@ std::vector<std::string> largest_digests(std::size_t count) {
 }
 
 // --- A calls message serialised by hand, in memory that is never touched
-// where the payloads lie (so 4 GiB of calls cost the test nothing).
+// where the payloads lie (so 4 GiB of calls cost the test nothing), or a
+// copy of an encoded one; either can have parts made unreadable, so that a
+// host that reads them faults.
 
 std::size_t offset_size(std::size_t total) {
   if (total > 0xFFFFFFFFU) return 8;
@@ -173,6 +178,7 @@ class HandMade {
         offsets[n++] = end;
       }
       at[end] = std::byte{1};  // raw
+      payloads_.emplace_back(at + end + 1, at + end + 1 + payload);
       // Framing offsets at the end, the first member's last.
       for (std::size_t k = 0; k < 3; ++k) {
         put(at + element - (k + 1) * element_width, offsets[k], element_width);
@@ -180,6 +186,34 @@ class HandMade {
       put(calls + count * element + i * offset_size(array), (i + 1) * element, offset_size(array));
     }
     put(data_ + size_ - offset_size(size_), 16, offset_size(size_));  // end of the releases
+  }
+  // Makes the pages that hold only payload bytes unreadable: a host that
+  // reads or copies a payload faults. False when mprotect fails.
+  [[nodiscard]] bool guard_payloads() {
+    for (const auto& [from, to] : payloads_) {
+      if (!unreadable(from, to)) return false;
+    }
+    return true;
+  }
+  // Makes the pages that hold only calls unreadable: a host that reads any
+  // call faults. The header before the calls (24 bytes: t, t, an empty at,
+  // t) and the calls' framing offsets after them stay readable. False when
+  // no page is made unreadable.
+  [[nodiscard]] bool guard_calls() {
+    const std::size_t calls_end = size_ - offset_size(size_);
+    const std::size_t width = offset_size(calls_end - 24);  // of the calls array
+    std::size_t bodies_end = 24;  // where the calls' framing offsets start
+    for (std::size_t i = 0; i < width; ++i) {
+      bodies_end += std::to_integer<std::size_t>(data_[calls_end - width + i]) << (8 * i);
+    }
+    return unreadable(data_ + 24, data_ + bodies_end);
+  }
+  // A copy of `message` (a calls message with no releases).
+  explicit HandMade(std::span<const std::byte> message) : size_(message.size()) {
+    void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    data_ = static_cast<std::byte*>(memory);
+    std::memcpy(data_, message.data(), size_);
   }
   HandMade(const HandMade&) = delete;
   HandMade& operator=(const HandMade&) = delete;
@@ -194,8 +228,18 @@ class HandMade {
   [[nodiscard]] bool valid() const noexcept { return data_ != nullptr; }
 
  private:
+  // The pages wholly inside [from, to) become unreadable; false when there
+  // are none or mprotect fails.
+  static bool unreadable(std::byte* from, std::byte* to) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+    const auto last = reinterpret_cast<std::uintptr_t>(to) / page * page;
+    return last > first && mprotect(reinterpret_cast<void*>(first), last - first, PROT_NONE) == 0;
+  }
+
   std::byte* data_ = nullptr;
   std::size_t size_ = 0;
+  std::vector<std::pair<std::byte*, std::byte*>> payloads_;  // where each one lies
 };
 
 class HostileWebProcess : public ::testing::Test {
@@ -213,12 +257,22 @@ class HostileWebProcess : public ::testing::Test {
                 handled.outcome == CallsOutcome::breach ? "refused" : "answered", handled.seconds,
                 static_cast<double>(handled.peak_growth) / kMiB);
     EXPECT_LE(handled.peak_growth, kMemoryBound) << what;
-    // The target is 1 s; the bound here is generous for a loaded machine.
-    EXPECT_LT(handled.seconds, 10.0) << what;
+    // How long it took is measured in the bench (scripts/bench.sh), which
+    // reads these lines.
   }
 
   Host host_;
 };
+
+// What an honest page sends, for comparison: the bench sets the hostile
+// cases' times beside this one's.
+TEST_F(HostileWebProcess, AnOrdinaryMessageIsAnswered) {
+  const auto message = as_received(reads(largest_digests(8), {}));
+  const auto handled = host_.deliver(message.get());
+  EXPECT_EQ(handled.outcome, CallsOutcome::handled);
+  EXPECT_TRUE(handled.replies);
+  expect_bounded(handled, "an ordinary message: 8 reads of the largest files");
+}
 
 TEST_F(HostileWebProcess, HandMadeBytesMatchTheProductionEncoder) {
   const HandMade made(3, 100);
@@ -243,7 +297,12 @@ TEST_F(HostileWebProcess, AMillionCallsInOneMessageAreRefusedUnread) {
       wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPage),
                          wire::PayloadKind::json, bytes_of(payload)})));
   const std::vector<GVariant*> calls(1'000'000, call.get());
-  const auto message = as_received(wire::encode_calls({}, calls));
+  const auto encoded = as_received(wire::encode_calls({}, calls));
+  HandMade copy(std::span(static_cast<const std::byte*>(g_variant_get_data(encoded.get())),
+                          g_variant_get_size(encoded.get())));
+  ASSERT_TRUE(copy.valid());
+  ASSERT_TRUE(copy.guard_calls());
+  const auto message = copy.message();
   const auto handled = host_.deliver(message.get());
   EXPECT_EQ(handled.outcome, CallsOutcome::breach);
   EXPECT_FALSE(handled.replies);
@@ -251,8 +310,9 @@ TEST_F(HostileWebProcess, AMillionCallsInOneMessageAreRefusedUnread) {
 }
 
 TEST_F(HostileWebProcess, SixtyFourCallsOf64MiBEachAreRefusedUncopied) {
-  const HandMade made(64, 64 * kMiB);
+  HandMade made(64, 64 * kMiB);
   ASSERT_TRUE(made.valid());
+  ASSERT_TRUE(made.guard_payloads());
   const auto message = made.message();
   const auto handled = host_.deliver(message.get());
   EXPECT_EQ(handled.outcome, CallsOutcome::breach);
@@ -422,6 +482,30 @@ TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAndFilesAreBreaches) {
   EXPECT_EQ(arena->free_bytes(), free_bytes);
 }
 
+// The protocol's rules for a calls message, read as the engine reads the
+// serialised bytes: at most kMaxCallsPerMessage calls, each of a known
+// payload kind, all of them within kMaxCallBytes.
+bool breaks_the_protocol(GVariant* message) {
+  const GVariantPtr calls(g_variant_get_child_value(message, 4));
+  const gsize count = g_variant_n_children(calls.get());
+  if (count > wire::kMaxCallsPerMessage) return true;
+  std::size_t total = 0;
+  for (gsize i = 0; i < count; ++i) {
+    const GVariantPtr call(g_variant_get_child_value(calls.get(), i));
+    for (const gsize part : {0U, 1U, 2U, 4U}) {
+      const GVariantPtr bytes(g_variant_get_child_value(call.get(), part));
+      total += g_variant_get_size(bytes.get());
+    }
+    const GVariantPtr kind(g_variant_get_child_value(call.get(), 3));
+    const auto byte = g_variant_get_byte(kind.get());
+    if (byte != static_cast<guchar>(wire::PayloadKind::json) &&
+        byte != static_cast<guchar>(wire::PayloadKind::raw)) {
+      return true;
+    }
+  }
+  return total > wire::kMaxCallBytes;
+}
+
 TEST_F(HostileWebProcess, GarbageOfTheRightTypeIsAnsweredOrRefusedNeverMore) {
   std::mt19937_64 random(11);
   double slowest = 0;
@@ -436,6 +520,8 @@ TEST_F(HostileWebProcess, GarbageOfTheRightTypeIsAnsweredOrRefusedNeverMore) {
     g_bytes_unref(data);
     const auto handled = host_.deliver(message.get());
     ASSERT_NE(handled.outcome, CallsOutcome::not_calls);
+    EXPECT_EQ(handled.outcome == CallsOutcome::breach, breaks_the_protocol(message.get()))
+        << "round " << round;
     if (handled.outcome == CallsOutcome::breach) {
       ++refused;
       EXPECT_FALSE(handled.replies);
@@ -446,6 +532,9 @@ TEST_F(HostileWebProcess, GarbageOfTheRightTypeIsAnsweredOrRefusedNeverMore) {
     highest = std::max(highest, handled.peak_growth);
   }
   std::printf("garbage: %zu of 300 refused\n", refused);
+  // The noise holds both kinds, so both ways were taken.
+  EXPECT_GT(refused, 0U);
+  EXPECT_LT(refused, 300U);
   expect_bounded({CallsOutcome::handled, std::nullopt, slowest, highest}, "300 garbage messages");
 }
 

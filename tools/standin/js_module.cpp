@@ -37,20 +37,33 @@ std::string table(Rng& rng, std::size_t serial) {
   return text + "]);\n";
 }
 
+// Each draw is a statement of its own: the operands of one expression may
+// be evaluated in any order, and compilers differ, so draws inside one
+// expression made other modules with clang than with GCC. The draws come
+// last to first, the order GCC took, so the pack stays what it was.
 std::string function(Rng& rng, std::size_t serial) {
   const std::string name = identifier(rng, serial);
   const std::string a(word(rng));
   const std::string b = std::string(word(rng)) + "Value";
+  const std::string offset = number(rng);
+  const std::string limit = number(rng);
+  const std::string factor = number(rng);
   return "export function " + name + "(" + a + ", " + b + ") {\n  const total = " + a + " * " +
-         number(rng) + " + " + b + ";\n  if (total > " + number(rng) +
-         ") {\n    return Math.sqrt(total);\n  }\n  return total - " + number(rng) + ";\n}\n";
+         factor + " + " + b + ";\n  if (total > " + limit +
+         ") {\n    return Math.sqrt(total);\n  }\n  return total - " + offset + ";\n}\n";
 }
 
 std::string record(Rng& rng, std::size_t serial) {
-  return "const " + identifier(rng, serial) + " = { name: \"" + std::string(word(rng)) + "-" +
-         std::to_string(rng.between(1, 99)) + "\", tier: " + std::to_string(rng.between(1, 9)) +
-         ", tags: [\"" + std::string(word(rng)) + "\", \"" + std::string(word(rng)) +
-         "\"], weight: " + number(rng) + " };\n";
+  const std::string weight = number(rng);
+  const std::string second_tag(word(rng));
+  const std::string first_tag(word(rng));
+  const auto tier = rng.between(1, 9);
+  const auto number_of_kind = rng.between(1, 99);
+  const std::string kind(word(rng));
+  const std::string name = identifier(rng, serial);
+  return "const " + name + " = { name: \"" + kind + "-" + std::to_string(number_of_kind) +
+         "\", tier: " + std::to_string(tier) + ", tags: [\"" + first_tag + "\", \"" + second_tag +
+         "\"], weight: " + weight + " };\n";
 }
 
 }  // namespace

@@ -61,16 +61,25 @@ TEST(BuildAccessTable, RejectsBadPermissionData) {
 }
 
 TEST(BuildAccessTable, RejectsMalformedOwnPermissions) {
-  const json cases[] = {
-      {{"permission", {{{"identifier", "Allow_X"}, {"commands", {{"allow", {"x"}}}}}}}},
-      {{"permission", {{{"commands", {{"allow", {"x"}}}}}}}},
-      {{"permission", {{{"identifier", "allow-x"}, {"commands", {{"allow", "x"}}}}}}},
-      {{"permission", json::object()}},
-      json::array(),
+  const struct {
+    json own;
+    const char* expected;  // part of the error text
+  } cases[] = {
+      {{{"permission", {{{"identifier", "Allow_X"}, {"commands", {{"allow", {"x"}}}}}}}},
+       "malformed permission identifier \"Allow_X\""},
+      {{{"permission", {{{"commands", {{"allow", {"x"}}}}}}}},
+       "a permission needs a string identifier"},
+      {{{"permission", {{{"identifier", "allow-x"}, {"commands", {{"allow", "x"}}}}}}},
+       "commands.allow of \"allow-x\" must be an array"},
+      {{{"permission", json::object()}}, "\"permission\" must be an array"},
+      {json::array(), "a permission file must be a JSON object"},
   };
-  for (const auto& own : cases) {
-    SCOPED_TRACE(own.dump());
-    EXPECT_FALSE(build_access_table(testing::quit_game_capabilities(), own).has_value());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.own.dump());
+    const auto table = build_access_table(testing::quit_game_capabilities(), c.own);
+    ASSERT_FALSE(table.has_value());
+    EXPECT_NE(table.error().description.find(c.expected), std::string::npos)
+        << table.error().description;
   }
 }
 
@@ -133,7 +142,8 @@ TEST(BuildAccessTable, LocalCapabilitiesAndWindowLabels) {
   EXPECT_EQ((*table)->allowed().at("model_pack_read").size(), 2U);
   const auto local = CallingContext::local();
   EXPECT_TRUE((*table)->check("model_pack_read", "tool-1", "x", local).has_value());
-  EXPECT_FALSE((*table)->check("model_pack_read", "main", "tool-1", local).has_value());
+  EXPECT_EQ((*table)->check("model_pack_read", "main", "tool-1", local).error(),
+            Refusal::no_entry_matches);
   const auto page = CallingContext::remote("https://play.talmire.example/play/");
   EXPECT_TRUE((*table)->check("model_pack_read", "tool-2", "main", page).has_value());
 }

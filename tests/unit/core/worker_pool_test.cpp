@@ -47,6 +47,30 @@ TEST(WorkerPool, EveryTaskRunsOnAWorkerOfItsOwn) {
   EXPECT_EQ(seen.count(std::this_thread::get_id()), 0U);
 }
 
+// As many tasks as workers run at the same time: each waits until all the
+// others have started, which never happens with fewer workers.
+TEST(WorkerPool, AsManyTasksAsWorkersRunTogether) {
+  for (const std::size_t workers : {2U, 4U}) {
+    SCOPED_TRACE(workers);
+    WorkerPool pool(workers, 100);
+    ASSERT_EQ(pool.threads(), workers);
+    std::atomic<std::size_t> running{0};
+    std::atomic<std::size_t> met{0};
+    std::atomic<std::size_t> done{0};
+    for (std::size_t i = 0; i < workers; ++i) {
+      UniqueFunction<void()> task = [&] {
+        ++running;
+        if (spin_until([&] { return running.load() == workers; })) ++met;
+        ++done;
+      };
+      ASSERT_TRUE(pool.submit(task));
+    }
+    EXPECT_TRUE(spin_until([&] { return done.load() == workers; }));
+    pool.close();
+    EXPECT_EQ(met.load(), workers);
+  }
+}
+
 TEST(WorkerPool, TheQueueIsBoundedAndARefusedTaskIsLeftToTheCaller) {
   WorkerPool pool(1, 3);
   Gate started;

@@ -21,6 +21,14 @@ constexpr std::string_view kCaravanMemberHex =
     "1f8b08000000000000ff4b4e2c4a2c4bcc534846a5ad144a32521572f3535273140a1293b3b90095f2121c2800000"
     "0";
 
+// module_text() as one member, made the same way. The caravan text's 40
+// bytes deflate alike at every level; these differ from the member made at
+// any other level from 1 to 9, and from the one at memory level 9, so they
+// pin what the builder uses.
+constexpr std::size_t kModuleMemberSize = 856;
+constexpr std::string_view kModuleMemberDigest =
+    "f5c751dc12985f5d279fc9aceca3e2711ce4024990bdc03805bbe5170da16dcf";
+
 std::string hex(std::string_view bytes) {
   static constexpr std::string_view kHex = "0123456789abcdef";
   std::string out;
@@ -43,6 +51,18 @@ TEST(PackBuilder, WritesKnownMemberAndCanonicalTexts) {
       "{\"/caravan.txt\":{\"sha256\":\"" + std::string(kCaravanDigest) + "\",\"size\":40}}";
   EXPECT_EQ(pack.manifest,
             "{\"files\":" + files + ",\"revision\":\"" + sha256_hex(files) + "\",\"schema\":1}");
+}
+
+TEST(PackBuilder, DeflatesAtLevelFiveAndMemoryLevelEight) {
+  const TempDir dir;
+  write_file(dir.path() / "in" / "wagons.js", module_text());
+  MemoryPack pack = build_fixture(dir.path() / "in", dir.path() / "pack");
+
+  const auto bytes = pack.member(sha256_hex(module_text()));
+  const std::string member(bytes.begin(), bytes.end());
+  EXPECT_EQ(member.size(), kModuleMemberSize);
+  EXPECT_EQ(sha256_hex(member), kModuleMemberDigest);
+  EXPECT_EQ(member, pack.blob);
 }
 
 TEST(PackBuilder, StoresSharedContentOnceInDigestOrder) {

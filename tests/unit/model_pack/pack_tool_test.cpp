@@ -9,6 +9,9 @@
 namespace talmire::model_pack::testing {
 namespace {
 
+// The stand-in input is made from a fixed seed, so the pack is the same on
+// every build: its exact figures pin the input (and its revision) and how
+// it is deflated. When the stand-in generator changes, these change with it.
 TEST(PackToolVerify, TheBuiltPackHasTheStandInShape) {
   const ToolRun run = run_pack_tool({"verify", TALMIRE_BUILT_PACK_DIR});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -19,9 +22,13 @@ TEST(PackToolVerify, TheBuiltPackHasTheStandInShape) {
   ASSERT_TRUE(std::regex_match(run.out, m, line)) << run.out;
   EXPECT_EQ(std::stoull(m[1]), 448U);
   EXPECT_EQ(std::stoull(m[2]), 447U);
-  EXPECT_NEAR(std::stod(m[3]), 72.5e6, 72.5e6 * 0.03);
-  EXPECT_NEAR(std::stod(m[4]), 66'021'709.0, 66'021'709.0 * 0.03);
+  EXPECT_EQ(std::stoull(m[3]), 73'327'805U);
+  EXPECT_EQ(std::stoull(m[4]), 66'108'088U);
   EXPECT_EQ(std::stoull(m[5]), 34U);
+  const auto manifest = nlohmann::json::parse(
+      read_file(std::filesystem::path(TALMIRE_BUILT_PACK_DIR) / "manifest.json"));
+  EXPECT_EQ(manifest.at("revision"),
+            "9957293ca2ca41f57b6aa19dbcea540611f1d6c0b6d3dda8b1f86a23156303e1");
 }
 
 class PackToolOverFixture : public ::testing::Test {

@@ -1,4 +1,5 @@
-// The page shown when the game server cannot be reached.
+// The client's own pages: the one shown when the game server cannot be
+// reached, and the one shown when the game's web process ended.
 
 #include "shell/page/start_failure_page.hpp"
 
@@ -41,29 +42,78 @@ TEST(StartFailurePage, SaysWhatHappenedAndWhy) {
   }
 }
 
-TEST(StartFailurePage, TryAgainLoadsTheStartAddress) {
-  const std::string page = start_failure_page("TALMIRE", kStart, {LoadFailureKind::refused, {}});
-  const std::string button =
-      "<button type=\"button\" id=\"retry\" autofocus data-start=\""
-      "https://play.talmire.example/play/?client=desktop&amp;client_version=0.3.0&amp;model_pack=1"
-      "\" onclick=\"location.assign(this.dataset.start)\">Try again</button>";
-  EXPECT_NE(page.find(button), std::string::npos) << page;
-}
+// The client's own pages, each with the one button that loads the start
+// address when pressed; nothing on them loads or goes anywhere by itself.
+struct OwnPage {
+  const char* name;
+  std::string (*make)(std::string_view app, std::string_view start);
+  const char* heading;
+  const char* button;  // its id, then its label
+  const char* label;
+};
 
-// The page loads nothing and goes nowhere until the button is pressed.
-TEST(StartFailurePage, NothingRetriesByItself) {
-  for (auto kind : {LoadFailureKind::refused, LoadFailureKind::tls, LoadFailureKind::other}) {
-    const std::string page = start_failure_page("TALMIRE", kStart, {kind, "x"});
-    EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_EQ(page.find("refresh"), std::string::npos);
-    EXPECT_EQ(page.find("setTimeout"), std::string::npos);
-    EXPECT_EQ(page.find("setInterval"), std::string::npos);
-    EXPECT_EQ(page.find("reload"), std::string::npos);
+const OwnPage kOwnPages[] = {
+    {"refused",
+     [](std::string_view app, std::string_view start) {
+       return start_failure_page(app, start, {LoadFailureKind::refused, "x"});
+     },
+     "<h1>The game server could not be reached</h1>", "retry", "Try again"},
+    {"certificate",
+     [](std::string_view app, std::string_view start) {
+       return start_failure_page(app, start, {LoadFailureKind::tls, "x"});
+     },
+     "<h1>The game server could not be reached</h1>", "retry", "Try again"},
+    {"other failure",
+     [](std::string_view app, std::string_view start) {
+       return start_failure_page(app, start, {LoadFailureKind::other, "x"});
+     },
+     "<h1>The game server could not be reached</h1>", "retry", "Try again"},
+    {"game stopped",
+     [](std::string_view app, std::string_view start) { return game_stopped_page(app, start); },
+     "<h1>The game stopped unexpectedly</h1>", "reload", "Reload"},
+};
+
+TEST(OwnPages, TheOneButtonLoadsTheStartAddressOnlyWhenPressed) {
+  for (const OwnPage& own : kOwnPages) {
+    SCOPED_TRACE(own.name);
+    const std::string page = own.make("TALMIRE", kStart);
+    EXPECT_NE(page.find(own.heading), std::string::npos);
+    const std::string button =
+        std::string("<button type=\"button\" id=\"") + own.button + "\" autofocus data-start=\"" +
+        "https://play.talmire.example/play/"
+        "?client=desktop&amp;client_version=0.3.0&amp;model_pack=1" +
+        "\" onclick=\"location.assign(this.dataset.start)\">" + own.label + "</button>";
+    EXPECT_NE(page.find(button), std::string::npos) << page;
+    EXPECT_EQ(count(page, "autofocus"), 1U);
+    for (const char* never :
+         {"<script", "refresh", "setTimeout", "setInterval", "location.reload", "src="}) {
+      EXPECT_EQ(page.find(never), std::string::npos) << never;
+    }
     EXPECT_EQ(page.find("http", page.find("<body>")), page.find("https://play.talmire.example"));
     EXPECT_EQ(count(page, "https://"), 1U);  // only in the button
     EXPECT_EQ(count(page, "location"), 1U);  // only in the button's handler
-    EXPECT_EQ(count(page, "src="), 0U);
     EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+  }
+}
+
+TEST(OwnPages, EscapeTheNameAndTheStartAddress) {
+  for (const OwnPage& own : kOwnPages) {
+    SCOPED_TRACE(own.name);
+    const std::string page =
+        own.make("<b>App</b>", "https://h/play/?a=\"><script>alert(1)</script>&b='");
+    EXPECT_EQ(page.find("<b>App"), std::string::npos);
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;App&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(page.find("data-start=\"https://h/play/?a=&quot;&gt;&lt;script&gt;alert(1)&lt;/"
+                        "script&gt;&amp;b=&#39;\""),
+              std::string::npos);
+  }
+}
+
+// The start failure page has no word of reloading at all.
+TEST(StartFailurePage, SaysNothingOfReloading) {
+  for (auto kind : {LoadFailureKind::refused, LoadFailureKind::tls, LoadFailureKind::other}) {
+    EXPECT_EQ(start_failure_page("TALMIRE", kStart, {kind, "x"}).find("reload"), std::string::npos);
   }
 }
 
@@ -71,53 +121,12 @@ TEST(StartFailurePage, EscapesEveryText) {
   EXPECT_EQ(html_escape(R"(<a href="x">'&'</a>)"),
             "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   EXPECT_EQ(html_escape("plain words"), "plain words");
-  const std::string page =
-      start_failure_page("<b>App</b>", "https://h/play/?a=\"><script>alert(1)</script>&b='",
-                         {LoadFailureKind::other, "<img src=x onerror=alert(2)> & \"quoted\""});
-  EXPECT_EQ(page.find("<b>App"), std::string::npos);
-  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  const std::string page = start_failure_page(
+      "TALMIRE", kStart, {LoadFailureKind::other, "<img src=x onerror=alert(2)> & \"quoted\""});
   EXPECT_EQ(page.find("<img"), std::string::npos);
   EXPECT_EQ(page.find("\"quoted\""), std::string::npos);
-  EXPECT_NE(page.find("&lt;b&gt;App&lt;/b&gt;"), std::string::npos);
-  EXPECT_NE(page.find("data-start=\"https://h/play/?a=&quot;&gt;&lt;script&gt;alert(1)&lt;/"
-                      "script&gt;&amp;b=&#39;\""),
-            std::string::npos);
   EXPECT_NE(page.find("&lt;img src=x onerror=alert(2)&gt; &amp; &quot;quoted&quot;"),
             std::string::npos);
-}
-
-}  // namespace
-}  // namespace talmire::shell
-
-namespace talmire::shell {
-namespace {
-
-TEST(GameStoppedPage, SaysTheGameStoppedAndReloadLoadsTheStartAddressOnlyWhenPressed) {
-  const std::string page = game_stopped_page("TALMIRE", kStart);
-  EXPECT_NE(page.find("<h1>The game stopped unexpectedly</h1>"), std::string::npos);
-  const std::string button =
-      std::string("<button type=\"button\" id=\"reload\" autofocus data-start=\"") +
-      "https://play.talmire.example/play/"
-      "?client=desktop&amp;client_version=0.3.0&amp;model_pack=1" +
-      "\" onclick=\"location.assign(this.dataset.start)\">Reload</button>";
-  EXPECT_NE(page.find(button), std::string::npos) << page;
-  EXPECT_EQ(count(page, "autofocus"), 1U);
-  for (const char* never :
-       {"<script", "refresh", "setTimeout", "setInterval", "location.reload", "src="}) {
-    EXPECT_EQ(page.find(never), std::string::npos) << never;
-  }
-  EXPECT_EQ(count(page, "https://"), 1U);  // only in the button
-  EXPECT_EQ(count(page, "location"), 1U);  // only in the button's handler
-  EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
-}
-
-TEST(GameStoppedPage, EscapesEveryText) {
-  const std::string page =
-      game_stopped_page("<b>App</b>", "https://h/play/?a=\"><script>alert(1)</script>&b='");
-  EXPECT_EQ(page.find("<b>App"), std::string::npos);
-  EXPECT_EQ(page.find("<script>"), std::string::npos);
-  EXPECT_NE(page.find("&lt;b&gt;App&lt;/b&gt;"), std::string::npos);
-  EXPECT_NE(page.find("a=&quot;&gt;&lt;script&gt;"), std::string::npos);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "shell/platform/gtk/app/game_trust.hpp"
-#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/app/single_instance.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
 #include "shell/platform/gtk/window/window_icon.hpp"
 
@@ -32,6 +33,16 @@ std::expected<SiteDataLock, Error> lock_site_data(WebKitNetworkSession* session,
     return std::unexpected(Error{std::string("cannot create the site-data folder ") + folder});
   }
   return SiteDataLock::take(folder, product);
+}
+
+// Cookies kept in the site-data folder, beside the page's other storage:
+// the engine keeps them in memory only unless told where to store them.
+void keep_cookies(WebKitNetworkSession* session) {
+  const char* folder = webkit_website_data_manager_get_base_data_directory(
+      webkit_network_session_get_website_data_manager(session));
+  const GCharPtr file(g_build_filename(folder, "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                                               file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 }
 
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
@@ -81,6 +92,7 @@ std::expected<Launch, Error> GtkPlatform::init(const AppContext& context) {
   auto lock = lock_site_data(session_, context.config.product_name);
   if (!lock) return std::unexpected(lock.error());
   site_data_lock_.emplace(std::move(*lock));
+  keep_cookies(session_);
   if (auto trusted = trust_certificate_for_game_host(session_, options_.game_host,
                                                      options_.trusted_certificate_pem);
       !trusted) {

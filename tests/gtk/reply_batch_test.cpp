@@ -1,0 +1,67 @@
+// Raw replies that go inline in the replies message go without a copy: the
+// message's bytes are the very bytes the command wrote.
+
+#include "shell/platform/gtk/bridge/host/reply_batch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "shell/platform/gtk/bridge/host/reply_file.hpp"
+#include "shell/platform/gtk/bridge/wire/replies_message.hpp"
+
+namespace talmire::shell::gtk {
+namespace {
+
+constexpr std::size_t kReplyBytes = 256 * 1024;
+
+struct InlineCase {
+  const char* name;
+  OwnedBytes (*make)(std::size_t size);
+  bool with_arena;          // an arena the bytes do not live in
+  std::size_t file_budget;  // 0: no room for a reply file
+};
+
+const InlineCase kInlineCases[] = {
+    {"heap bytes, no arena", &OwnedBytes::heap, false, kReplyFileBudget},
+    {"heap bytes, another arena", &OwnedBytes::heap, true, kReplyFileBudget},
+    {"a reply file with no room left for files", &make_reply_file, false, 0},
+};
+
+TEST(ReplyBatch, InlineRawRepliesGoWithoutACopy) {
+  for (const InlineCase& c : kInlineCases) {
+    SCOPED_TRACE(c.name);
+    OwnedBytes bytes = c.make(kReplyBytes);
+    ASSERT_TRUE(bytes.valid());
+    ASSERT_EQ(bytes.size(), kReplyBytes);
+    std::memset(bytes.writable().data(), 0x5a, kReplyBytes);
+    const std::byte* written = bytes.view().data();
+
+    std::shared_ptr<ReplyArena> arena;
+    if (c.with_arena) {
+      auto made = ReplyArena::create(kReplyBytes * 2);
+      ASSERT_TRUE(made.has_value());
+      arena = std::move(*made);
+    }
+    FileBudget files(c.file_budget);
+    std::vector<std::optional<Reply>> replies;
+    replies.emplace_back(RawReply{std::move(bytes)});
+    const ReplyParts parts = build_replies(std::move(replies), arena.get(), 0, files);
+
+    const auto decoded = wire::decode_replies(wire::kRepliesMessage, parts.params.get());
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->size(), 1U);
+    const wire::ReplyEntry entry = decoded->at(0);
+    EXPECT_EQ(entry.kind, wire::ReplyKind::raw);
+    ASSERT_EQ(entry.bytes.size(), kReplyBytes);
+    EXPECT_EQ(entry.bytes.data(), written);
+    EXPECT_EQ(entry.bytes[kReplyBytes - 1], std::byte{0x5a});
+    EXPECT_FALSE(parts.fds);
+  }
+}
+
+}  // namespace
+}  // namespace talmire::shell::gtk
