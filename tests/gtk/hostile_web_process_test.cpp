@@ -489,13 +489,23 @@ bool breaks_the_protocol(GVariant* message) {
   const GVariantPtr calls(g_variant_get_child_value(message, 4));
   const gsize count = g_variant_n_children(calls.get());
   if (count > wire::kMaxCallsPerMessage) return true;
+  // This host has handed out no reply file, so none can come back.
+  const GVariantPtr files_back(g_variant_get_child_value(message, 3));
+  if (g_variant_get_uint64(files_back.get()) != 0) return true;
   std::size_t total = 0;
   for (gsize i = 0; i < count; ++i) {
     const GVariantPtr call(g_variant_get_child_value(calls.get(), i));
-    for (const gsize part : {0U, 1U, 2U, 4U}) {
+    wire::CallFields fields;
+    std::span<const std::byte>* parts[] = {&fields.name, &fields.key, &fields.document_url,
+                                           nullptr, &fields.payload};
+    for (gsize part = 0; part < std::size(parts); ++part) {
+      if (parts[part] == nullptr) continue;
       const GVariantPtr bytes(g_variant_get_child_value(call.get(), part));
+      *parts[part] = std::as_bytes(std::span(
+          static_cast<const char*>(g_variant_get_data(bytes.get())), g_variant_get_size(bytes.get())));
       total += g_variant_get_size(bytes.get());
     }
+    if (wire::field_fault(fields) != nullptr) return true;
     const GVariantPtr kind(g_variant_get_child_value(call.get(), 3));
     const auto byte = g_variant_get_byte(kind.get());
     if (byte != static_cast<guchar>(wire::PayloadKind::json) &&

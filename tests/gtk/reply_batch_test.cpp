@@ -10,39 +10,44 @@
 #include <optional>
 #include <vector>
 
+#include "shell/platform/gtk/bridge/host/reply_channel.hpp"
 #include "shell/platform/gtk/bridge/host/reply_file.hpp"
 #include "shell/platform/gtk/bridge/wire/replies_message.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
 
-constexpr std::size_t kReplyBytes = 256 * 1024;
-
+// Inline raw replies are the small ones, and those below the reply-file
+// threshold for a page that has no arena.
 struct InlineCase {
   const char* name;
   OwnedBytes (*make)(std::size_t size);
+  std::size_t size;
   bool with_arena;          // an arena the bytes do not live in
   std::size_t file_budget;  // 0: no room for a reply file
 };
 
 const InlineCase kInlineCases[] = {
-    {"heap bytes, no arena", &OwnedBytes::heap, false, kReplyFileBudget},
-    {"heap bytes, another arena", &OwnedBytes::heap, true, kReplyFileBudget},
-    {"a reply file with no room left for files", &make_reply_file, false, 0},
+    {"small heap bytes, another arena", &OwnedBytes::heap, kInlineReplyLimit - 1, true,
+     kReplyFileBudget},
+    {"heap bytes under the file threshold, no arena", &OwnedBytes::heap, kReplyFileThreshold - 1,
+     false, kReplyFileBudget},
+    {"a reply file with no room left for files, no arena", &make_reply_file,
+     kReplyFileThreshold - 1, false, 0},
 };
 
 TEST(ReplyBatch, InlineRawRepliesGoWithoutACopy) {
   for (const InlineCase& c : kInlineCases) {
     SCOPED_TRACE(c.name);
-    OwnedBytes bytes = c.make(kReplyBytes);
+    OwnedBytes bytes = c.make(c.size);
     ASSERT_TRUE(bytes.valid());
-    ASSERT_EQ(bytes.size(), kReplyBytes);
-    std::memset(bytes.writable().data(), 0x5a, kReplyBytes);
+    ASSERT_EQ(bytes.size(), c.size);
+    std::memset(bytes.writable().data(), 0x5a, c.size);
     const std::byte* written = bytes.view().data();
 
     std::shared_ptr<ReplyArena> arena;
     if (c.with_arena) {
-      auto made = ReplyArena::create(kReplyBytes * 2);
+      auto made = ReplyArena::create(c.size * 64);
       ASSERT_TRUE(made.has_value());
       arena = std::move(*made);
     }
@@ -56,9 +61,9 @@ TEST(ReplyBatch, InlineRawRepliesGoWithoutACopy) {
     ASSERT_EQ(decoded->size(), 1U);
     const wire::ReplyEntry entry = decoded->at(0);
     EXPECT_EQ(entry.kind, wire::ReplyKind::raw);
-    ASSERT_EQ(entry.bytes.size(), kReplyBytes);
+    ASSERT_EQ(entry.bytes.size(), c.size);
     EXPECT_EQ(entry.bytes.data(), written);
-    EXPECT_EQ(entry.bytes[kReplyBytes - 1], std::byte{0x5a});
+    EXPECT_EQ(entry.bytes[c.size - 1], std::byte{0x5a});
     EXPECT_FALSE(parts.fds);
   }
 }
