@@ -120,6 +120,10 @@ void check_answers(const gtk::ReplyParts& parts, std::size_t calls, std::size_t 
       case ReplyKind::raw:
       case ReplyKind::none:
         break;
+      case ReplyKind::again:
+        // Sent again by the page once it has given room back: no bytes.
+        if (!entry.bytes.empty()) __builtin_trap();
+        break;
       default:
         __builtin_trap();
     }
