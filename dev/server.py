@@ -14,6 +14,9 @@ Besides static files it answers:
                         tell a waiting page when to go on.
 With --play FILE, FILE is served at /play/ (and /play/index.html) in place of
 the folder's play page; the rest of /play/ still comes from the folder.
+With --play-delay SECONDS the play page is answered only after SECONDS of
+silence; with --play-trickle SECONDS its headers and first half go at once
+and the rest after SECONDS (a slow answer that is arriving).
 With --isolate PREFIX, every response for a path under PREFIX asks for
 cross-origin isolation (Cross-Origin-Opener-Policy: same-origin and
 Cross-Origin-Embedder-Policy: require-corp), as a game page served with
@@ -51,7 +54,7 @@ class RequestLog:
             out.flush()
 
 
-def make_handler(root, play_file, log, also=(), isolate=()):
+def make_handler(root, play_file, log, also=(), isolate=(), play_delay=0.0, play_trickle=0.0):
     flags = set()
 
     class Handler(http.server.SimpleHTTPRequestHandler):
@@ -102,10 +105,18 @@ def make_handler(root, play_file, log, also=(), isolate=()):
                 return
             if play_file is not None and (path in ("/play/", "/play/index.html") or path in also):
                 data = play_file.read_bytes()
+                if play_delay > 0:
+                    time.sleep(play_delay)
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
+                if play_trickle > 0:
+                    half = len(data) // 2
+                    self.wfile.write(data[:half])
+                    self.wfile.flush()
+                    time.sleep(play_trickle)
+                    data = data[half:]
                 self.wfile.write(data)
                 return
             super().do_GET()
@@ -154,6 +165,10 @@ def main():
     parser.add_argument("--play", default=None, help="serve this file at /play/")
     parser.add_argument("--also", action="append", default=[], metavar="PATH",
                         help="serve the --play file at PATH too, exactly there (repeatable)")
+    parser.add_argument("--play-delay", type=float, default=0.0, metavar="SECONDS",
+                        help="answer the play page only after SECONDS of silence")
+    parser.add_argument("--play-trickle", type=float, default=0.0, metavar="SECONDS",
+                        help="send the play page's second half SECONDS after its first")
     parser.add_argument("--isolate", action="append", default=[], metavar="PREFIX",
                         help="ask for cross-origin isolation on paths under PREFIX (repeatable)")
     args = parser.parse_args()
@@ -166,7 +181,8 @@ def main():
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate))
+    handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate),
+                           args.play_delay, args.play_trickle)
 
     servers = [Server(("127.0.0.1", args.port), handler)]
     try:

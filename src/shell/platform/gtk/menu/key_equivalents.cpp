@@ -3,6 +3,11 @@
 #include <gtk/gtk.h>
 
 namespace talmire::shell::gtk {
+namespace {
+
+constexpr std::string_view kFullScreenKey = "F11";
+
+}  // namespace
 
 std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key) {
   if (key.key.empty()) return std::unexpected(Error{"menu key equivalent without a key"});
@@ -28,8 +33,12 @@ std::expected<std::vector<std::string>, Error> gtk_accelerators(const menu::Acti
     if (!accel) return std::unexpected(accel.error());
     accels.push_back(std::move(*accel));
   }
-  if (item.action == menu::StandardAction::ToggleFullScreen) accels.emplace_back("F11");
+  if (item.action == menu::StandardAction::ToggleFullScreen) accels.emplace_back(kFullScreenKey);
   return accels;
+}
+
+bool kept_from_page(std::string_view accelerator) noexcept {
+  return accelerator == kFullScreenKey;
 }
 
 }  // namespace talmire::shell::gtk
