@@ -15,8 +15,9 @@ Besides static files it answers:
 With --play FILE, FILE is served at /play/ (and /play/index.html) in place of
 the folder's play page; the rest of /play/ still comes from the folder.
 With --play-delay SECONDS the play page is answered only after SECONDS of
-silence; with --play-trickle SECONDS its headers and first half go at once
-and the rest after SECONDS (a slow answer that is arriving).
+silence; with --play-trickle SECONDS its headers and all but its last 64
+bytes go at once and the rest after SECONDS (a slow answer that is
+arriving).
 With --isolate PREFIX, every response for a path under PREFIX asks for
 cross-origin isolation (Cross-Origin-Opener-Policy: same-origin and
 Cross-Origin-Embedder-Policy: require-corp), as a game page served with
@@ -112,11 +113,11 @@ def make_handler(root, play_file, log, also=(), isolate=(), play_delay=0.0, play
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
                 if play_trickle > 0:
-                    half = len(data) // 2
-                    self.wfile.write(data[:half])
+                    head = max(len(data) - 64, 0)
+                    self.wfile.write(data[:head])
                     self.wfile.flush()
                     time.sleep(play_trickle)
-                    data = data[half:]
+                    data = data[head:]
                 self.wfile.write(data)
                 return
             super().do_GET()
@@ -168,7 +169,7 @@ def main():
     parser.add_argument("--play-delay", type=float, default=0.0, metavar="SECONDS",
                         help="answer the play page only after SECONDS of silence")
     parser.add_argument("--play-trickle", type=float, default=0.0, metavar="SECONDS",
-                        help="send the play page's second half SECONDS after its first")
+                        help="send the play page's last 64 bytes SECONDS after the rest")
     parser.add_argument("--isolate", action="append", default=[], metavar="PREFIX",
                         help="ask for cross-origin isolation on paths under PREFIX (repeatable)")
     args = parser.parse_args()

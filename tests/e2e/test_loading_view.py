@@ -22,6 +22,7 @@ DELAY = 5  # seconds the server keeps the play page back
 LOADING_COLOUR = "srgb(15,18,23)"
 FAILURE_PAGE_COLOUR = "srgb(20,24,31)"
 PAGE_HEIGHT = 960
+UNDRAWN = ("srgb(0,0,0)", "gray(0)")  # a window not drawn yet, as Xvfb shows it
 
 
 def white_share(session, image, x, y, width, height):
@@ -36,33 +37,37 @@ class SilentServer:
     """Takes connections on the game host's port and never sends a byte."""
 
     def __init__(self, port):
-        self.sockets = []
+        self.listeners = []
         self.held = []
+        self.open = True
         for family, host in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
             try:
                 s = socket.socket(family, socket.SOCK_STREAM)
                 s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
                 s.bind((host, port))
                 s.listen(16)
+                s.settimeout(0.2)
             except OSError:
                 continue
-            self.sockets.append(s)
-            threading.Thread(target=self._accept, args=(s,), daemon=True).start()
+            self.listeners.append(s)
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
 
-    def _accept(self, listener):
-        while True:
-            try:
-                conn, _ = listener.accept()
-            except OSError:
-                return
-            self.held.append(conn)
+    def _accept(self):
+        while self.open:
+            for listener in self.listeners:
+                try:
+                    conn, _ = listener.accept()
+                except OSError:
+                    continue
+                self.held.append(conn)
 
     def close(self):
-        for s in self.sockets + self.held:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+        if not self.open:
+            return
+        self.open = False
+        self.thread.join(timeout=30)
+        for s in self.listeners + self.held:
             s.close()
         harness.wait_until(lambda: harness.port_free(harness.DEV_PORT), "the port to be free")
 
@@ -84,17 +89,21 @@ class Loading(unittest.TestCase):
         shots = 0
         shot = s.tmp / "loading.png"
         while not s.reports("load"):
-            x, y, width, height = self.content(s, window)
-            s.screenshot(shot)
+            # The window alone (its menu bar, then the content), which is quicker to take.
+            _, _, width, whole = s.geometry(window)
+            x, y, height = 0, whole - PAGE_HEIGHT, PAGE_HEIGHT
+            s.screenshot(shot, window)
             if s.reports("load"):
                 break  # the page may have drawn already
-            with self.subTest(shot=shots):
-                self.assertEqual(white_share(s, shot, x, y, width, height), 0.0)
-                self.assertEqual(s.pixel(shot, x + 5, y + 5), LOADING_COLOUR)
+            # Never white, not even before the toolkit's first frame.
+            self.assertEqual(white_share(s, shot, x, y, width, height), 0.0, f"white in picture {shots}")
+            if s.colours(shot, x, y, width, height) == 1 and s.pixel(shot, x + 5, y + 5) in UNDRAWN:
+                time.sleep(0.2)  # the window is there but not drawn yet: black
+                continue
+            self.assertEqual(s.pixel(shot, x + 5, y + 5), LOADING_COLOUR, f"picture {shots}")
             if shots == 1:
                 shot.replace(harness.BUILD_DIR / "loading-view-screenshot.png")
             shots += 1
-            time.sleep(0.5)
         self.assertGreaterEqual(shots, 3, "too few pictures of the wait")
         # Then the page itself.
         x, y, width, height = self.content(s, window)

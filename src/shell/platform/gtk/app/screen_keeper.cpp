@@ -15,12 +15,15 @@ ScreenKeeper::ScreenKeeper(GtkApplication* app, GtkWindow* window) : app_(app), 
   connect_signal<&ScreenKeeper::on_changed>(window_, "notify::is-active", this);
   connect_signal<&ScreenKeeper::on_realize>(window_, "realize", this);
   connect_signal<&ScreenKeeper::on_destroy>(window_, "destroy", this);
+  // After shutdown the application can no longer inhibit or let go.
+  connect_signal<&ScreenKeeper::on_shutdown>(app_, "shutdown", this);
   if (gtk_widget_get_realized(GTK_WIDGET(window_)) != FALSE) watch_surface();
   update();
 }
 
 ScreenKeeper::~ScreenKeeper() {
   release();
+  if (app_ != nullptr) g_signal_handlers_disconnect_by_data(app_, this);
   if (surface_ != nullptr) g_signal_handlers_disconnect_by_data(surface_, this);
   if (window_ != nullptr) g_signal_handlers_disconnect_by_data(window_, this);
 }
@@ -34,6 +37,7 @@ void ScreenKeeper::watch_surface() {
 }
 
 void ScreenKeeper::update() {
+  if (app_ == nullptr) return;
   bool wanted = window_ != nullptr && gtk_window_is_active(window_) != FALSE;
   if (wanted && surface_ != nullptr && GDK_IS_TOPLEVEL(surface_) &&
       (gdk_toplevel_get_state(GDK_TOPLEVEL(surface_)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0) {
@@ -52,7 +56,7 @@ void ScreenKeeper::update() {
 }
 
 void ScreenKeeper::release() {
-  if (cookie_ == 0) return;
+  if (cookie_ == 0 || app_ == nullptr) return;
   gtk_application_uninhibit(app_, cookie_);
   cookie_ = 0;
 }
@@ -67,13 +71,21 @@ void ScreenKeeper::on_realize(GtkWidget*, gpointer self) {
   me->update();
 }
 
+void ScreenKeeper::on_shutdown(GApplication*, gpointer self) {
+  auto* me = static_cast<ScreenKeeper*>(self);
+  me->release();
+  g_signal_handlers_disconnect_by_data(me->app_, me);
+  me->app_ = nullptr;
+}
+
 void ScreenKeeper::on_destroy(GtkWidget*, gpointer self) {
   auto* me = static_cast<ScreenKeeper*>(self);
   const bool held = me->holding();
   me->release();
   // The last window's close ends the process soon after: the release must
   // have left before then, not only be queued.
-  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(me->app_));
+  GDBusConnection* bus =
+      me->app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(me->app_)) : nullptr;
   if (held && bus != nullptr && g_dbus_connection_flush_sync(bus, nullptr, nullptr) == FALSE) {
     std::fputs("talmire: could not tell the desktop that the screen may sleep again\n", stderr);
   }

@@ -25,8 +25,9 @@ class ScreenKeeper {
   static void on_changed(GObject*, GParamSpec*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_shutdown(GApplication*, gpointer self);
 
-  GtkApplication* app_;
+  GtkApplication* app_;  // null once the application has shut down
   GtkWindow* window_;
   GdkSurface* surface_ = nullptr;  // the window's, while realized
   guint cookie_ = 0;               // the inhibition held, 0 for none

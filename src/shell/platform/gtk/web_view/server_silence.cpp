@@ -55,6 +55,19 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   }
 }
 
+// The server's response (its status and headers) is an answer, whatever
+// the body's pace; the engine commits the page only once enough of the body
+// is there.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+      webkit_response_policy_decision_is_main_frame_main_resource(
+          WEBKIT_RESPONSE_POLICY_DECISION(decision)) != FALSE) {
+    static_cast<Watch*>(data)->stop();
+  }
+  return FALSE;  // decided elsewhere
+}
+
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
   static_cast<Watch*>(data)->stop();
   return FALSE;
@@ -69,6 +82,7 @@ void stop_silent_loads(WebKitWebView* view, std::chrono::seconds limit) {
                          [](gpointer p) { std::default_delete<Watch>{}(static_cast<Watch*>(p)); });
   connect_signal<on_load_changed>(view, "load-changed", watch);
   connect_signal<on_load_failed>(view, "load-failed", watch);
+  connect_signal<on_decide_policy>(view, "decide-policy", watch);
 }
 
 }  // namespace talmire::shell::gtk

@@ -3,8 +3,8 @@
 // nothing back (no redirect, no content) within the limit is stopped, and
 // the failed-start page says that the game server did not answer, with Try
 // again. An answer that has begun to arrive is never cut off: the limit
-// ends at the first answer, however slow the rest. The client's own pages
-// have no limit.
+// ends at the server's response (or a redirect), however slow the body.
+// The client's own pages have no limit.
 
 #include <webkit/webkit.h>
 

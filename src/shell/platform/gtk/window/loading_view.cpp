@@ -33,6 +33,10 @@ LoadingView::LoadingView(GtkOverlay* overlay, WebKitWebView* view, std::string_v
   gtk_box_append(GTK_BOX(cover_), column);
   gtk_overlay_add_overlay(overlay_, cover_);
 
+  // Between the page's first answer and its first picture the view shows
+  // its background: the loading view's, not white.
+  const GdkRGBA dark{15.0F / 255.0F, 18.0F / 255.0F, 23.0F / 255.0F, 1.0F};
+  webkit_web_view_set_background_color(view_, &dark);
   progress_handler_ =
       connect_signal<&LoadingView::on_progress>(view_, "notify::estimated-load-progress", this);
   load_handler_ = connect_signal<&LoadingView::on_load_changed>(view_, "load-changed", this);
@@ -51,7 +55,7 @@ LoadingView::~LoadingView() {
 void LoadingView::end() {
   if (cover_ == nullptr) return;
   g_signal_handler_disconnect(view_, progress_handler_);
-  g_signal_handler_disconnect(view_, load_handler_);
+  progress_handler_ = 0;
   gtk_overlay_remove_overlay(overlay_, cover_);
   cover_ = nullptr;
   bar_ = nullptr;
@@ -65,11 +69,33 @@ void LoadingView::on_progress(GObject* view, GParamSpec*, gpointer self) {
 }
 
 void LoadingView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  // A failed load finishes too, with the failure page's load already under
-  // way: the view stays until that page is there.
-  if (event == WEBKIT_LOAD_FINISHED && webkit_web_view_is_loading(view) == FALSE) {
-    static_cast<LoadingView*>(self)->end();
+  auto* me = static_cast<LoadingView*>(self);
+  switch (event) {
+    case WEBKIT_LOAD_COMMITTED:
+      // The page's content is arriving: it draws over the view's own dark
+      // background from here on.
+      me->end();
+      return;
+    case WEBKIT_LOAD_FINISHED:
+      // A failed load finishes too, with the failure page's load already
+      // under way: the view stays until that page commits.
+      if (webkit_web_view_is_loading(view) != FALSE) return;
+      me->end();
+      // Loaded: a page without a background of its own gets the engine's
+      // usual white from now on.
+      me->restore_background();
+      return;
+    case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_REDIRECTED:
+      return;
   }
+}
+
+void LoadingView::restore_background() {
+  g_signal_handler_disconnect(view_, load_handler_);
+  load_handler_ = 0;
+  const GdkRGBA white{1.0F, 1.0F, 1.0F, 1.0F};
+  webkit_web_view_set_background_color(view_, &white);
 }
 
 void LoadingView::on_destroy(GtkWidget*, gpointer self) {

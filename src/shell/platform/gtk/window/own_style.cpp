@@ -12,7 +12,7 @@ constexpr const char* kCss = R"(
 .talmire-own-view.loading { background-color: #0f1217; }
 .talmire-own-view .title-1 { font-size: 24pt; font-weight: 600; }
 .talmire-own-view progressbar > trough { min-height: 6px; background-color: #2a303b; border: none; border-radius: 3px; }
-.talmire-own-view progressbar > trough > progress { min-height: 6px; background-color: #3b82f6; border: none; border-radius: 3px; }
+.talmire-own-view progressbar > trough > progress { min-height: 6px; margin: 0; background-color: #3b82f6; border: none; border-radius: 3px; }
 .talmire-own-view button { background: #3b82f6; color: #ffffff; border: none; box-shadow: none; padding: 6px 20px; }
 .talmire-own-view button.secondary { background: #2a303b; }
 .talmire-own-notice { background-color: rgba(20, 24, 31, 0.88); color: #e8eaed; }
