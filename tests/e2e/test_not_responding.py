@@ -27,15 +27,19 @@ class NotResponding(unittest.TestCase):
     def start(self):
         s = self.s
         client, window, load = s.launch_loaded()
+        self.client = client
         read = s.wait_report("read", where=lambda r: r["run"] == load["run"], timeout=harness.START_DEADLINE)
         self.assertEqual(read["matches"], "true", read)
         s.focus(window)
         x, y, width, height = s.geometry(window)
         self.corner = (x + 5, y + height - PAGE_HEIGHT + 5)
+        # The page has drawn before it hangs: the notice goes over a picture.
+        harness.wait_until(lambda: self.corner_colour()[0] == PAGE_COLOUR, "the page to be drawn", interval=0.5)
         return client, window, load["run"]
 
     def hang(self, window, key):
         s = self.s
+        self.notices = self.client.stderr().count(NOTICE_SHOWN)
         before = len(s.reports("busy"))
         s.key(window, key)
         s.wait_report("busy", where=lambda r: r["key"] == key, after=before)
@@ -47,6 +51,8 @@ class NotResponding(unittest.TestCase):
 
     def wait_notice(self, shown):
         def state():
+            if shown and self.client.stderr().count(NOTICE_SHOWN) <= self.notices:
+                return None  # not asked for yet
             colour, shot = self.corner_colour()
             return shot if (colour != PAGE_COLOUR) == shown else None
         return harness.wait_until(state, "the notice to " + ("show" if shown else "go"), interval=0.5)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/platform/gtk/window/content_size.hpp"
+#include "shell/platform/gtk/window/own_style.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/window/toolkit_inspector.hpp"
 #include "shell/platform/gtk/window/window_icon.hpp"
@@ -60,6 +61,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   if (menu_bar != nullptr) gtk_box_append(GTK_BOX(box), menu_bar);
   // The page, with the client's own views over it.
   GtkWidget* overlay = gtk_overlay_new();
+  gtk_widget_add_css_class(overlay, kPageBackdropClass);
   gtk_overlay_set_child(GTK_OVERLAY(overlay), content);
   gtk_box_append(GTK_BOX(box), overlay);
   gtk_window_set_child(window_, box);

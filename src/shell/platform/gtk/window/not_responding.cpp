@@ -49,6 +49,8 @@ NotRespondingNotice::NotRespondingNotice(GtkOverlay* overlay, WebKitWebView* vie
   connect_signal<&NotRespondingNotice::on_reload>(reload, "clicked", this);
   connect_signal<&NotRespondingNotice::on_responsive>(view_, "notify::is-web-process-responsive",
                                                       this);
+  // After the stopped-game page's handler, which the view got first.
+  connect_signal<&NotRespondingNotice::on_terminated>(view_, "web-process-terminated", this);
   // Whichever goes first: the window lets go of its children before its
   // own "destroy".
   connect_signal<&NotRespondingNotice::on_destroy>(view_, "destroy", this);
@@ -56,6 +58,7 @@ NotRespondingNotice::NotRespondingNotice(GtkOverlay* overlay, WebKitWebView* vie
 }
 
 NotRespondingNotice::~NotRespondingNotice() {
+  if (reload_source_ != 0) g_source_remove(reload_source_);
   if (overlay_ == nullptr) return;
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(overlay_, this);
@@ -99,10 +102,29 @@ void NotRespondingNotice::on_reload(GtkButton*, gpointer self) {
   me->waiting_ = false;
   std::fputs("talmire: ending the web process that does not respond, and loading the game again\n",
              stderr);
-  // The ended process's page gives way to the start address, as the
-  // stopped-game page's Reload does.
+  // The start address loads once the engine has told that the process
+  // ended (after the stopped-game page was asked for, which it replaces).
+  me->reloading_ = true;
   webkit_web_view_terminate_web_process(me->view_);
-  webkit_web_view_load_uri(me->view_, me->start_address_.c_str());
+}
+
+void NotRespondingNotice::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self) {
+  auto* me = static_cast<NotRespondingNotice*>(self);
+  me->hide();
+  me->waiting_ = false;
+  if (!me->reloading_ || me->reload_source_ != 0) return;
+  me->reloading_ = false;
+  // Once the engine is done with the ended process: a load asked for from
+  // inside its signal does not take.
+  me->reload_source_ = g_idle_add(&NotRespondingNotice::on_reload_due, me);
+}
+
+gboolean NotRespondingNotice::on_reload_due(gpointer self) {
+  auto* me = static_cast<NotRespondingNotice*>(self);
+  me->reload_source_ = 0;
+  if (me->view_ != nullptr) webkit_web_view_load_uri(me->view_, me->start_address_.c_str());
+  return G_SOURCE_REMOVE;
 }
 
 void NotRespondingNotice::on_destroy(GtkWidget*, gpointer self) {
@@ -110,7 +132,10 @@ void NotRespondingNotice::on_destroy(GtkWidget*, gpointer self) {
   if (me->overlay_ == nullptr) return;
   g_signal_handlers_disconnect_by_data(me->view_, me);
   g_signal_handlers_disconnect_by_data(me->overlay_, me);
+  if (me->reload_source_ != 0) g_source_remove(me->reload_source_);
+  me->reload_source_ = 0;
   me->overlay_ = nullptr;
+  me->view_ = nullptr;
   me->notice_ = nullptr;
   me->reload_ = nullptr;
 }

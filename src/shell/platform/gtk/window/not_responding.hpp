@@ -30,6 +30,9 @@ class NotRespondingNotice {
   static void on_responsive(GObject* view, GParamSpec*, gpointer self);
   static void on_wait(GtkButton*, gpointer self);
   static void on_reload(GtkButton*, gpointer self);
+  static gboolean on_reload_due(gpointer self);
+  static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason why,
+                            gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
 
   GtkOverlay* overlay_;
@@ -38,6 +41,8 @@ class NotRespondingNotice {
   GtkWidget* notice_ = nullptr;  // owned by the overlay
   GtkWidget* reload_ = nullptr;
   bool waiting_ = false;         // Wait chosen during this hang
+  bool reloading_ = false;       // Reload chosen: load once the process has ended
+  guint reload_source_ = 0;      // that load, due on the loop
 };
 
 }  // namespace talmire::shell::gtk

@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kCss = R"(
 .talmire-own-view { background-color: #14181f; color: #e8eaed; }
 .talmire-own-view.loading { background-color: #0f1217; }
+.talmire-page-backdrop { background-color: #0f1217; }
 .talmire-own-view .title-1 { font-size: 24pt; font-weight: 600; }
 .talmire-own-view progressbar > trough { min-height: 6px; background-color: #2a303b; border: none; border-radius: 3px; }
 .talmire-own-view progressbar > trough > progress { min-height: 6px; margin: 0; background-color: #3b82f6; border: none; border-radius: 3px; }
