@@ -18,7 +18,9 @@ import harness  # noqa: E402
 PAGE = Path(__file__).resolve().parent / "pages" / "paste_probe.html"
 QUIET_CLIENT = harness.BUILD_DIR / "talmire-test-quiet-server-client"
 QUIET_LIMIT = 4  # seconds: the test client's limit (tests/e2e/CMakeLists.txt)
-DELAY = 5  # seconds the server keeps the play page back
+# Seconds the server keeps the play page back: on a loaded machine the
+# client's own start eats into a shorter wait before the first picture.
+DELAY = 8
 LOADING_COLOUR = "srgb(15,18,23)"
 FAILURE_PAGE_COLOUR = "srgb(20,24,31)"
 PAGE_HEIGHT = 960

@@ -34,8 +34,9 @@ def descriptors(pid):
 
 def memory_monitor(target):
     """The files the engine's UI process reads memory pressure from: it opens
-    them once, when it first watches a web process's memory."""
-    return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup") or \
+    them once, when it first watches a web process's memory (statm once a key
+    has gone to a web process, which the menu's keys now do first)."""
+    return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup", "/proc/N/statm") or \
         target.startswith("/sys/fs/cgroup/")
 
 
