@@ -16,6 +16,10 @@ With --play FILE, FILE is served at /play/ (and /play/index.html) in place of
 the folder's play page; the rest of /play/ still comes from the folder.
 With --serve PATH=FILE, FILE is served at exactly PATH (the end-to-end
 tests' shared page script, for one).
+With --play-delay SECONDS the play page is answered only after SECONDS of
+silence; with --play-trickle SECONDS its headers and all but its last 64
+bytes go at once and the rest after SECONDS (a slow answer that is
+arriving).
 With --isolate PREFIX, every response for a path under PREFIX asks for
 cross-origin isolation (Cross-Origin-Opener-Policy: same-origin and
 Cross-Origin-Embedder-Policy: require-corp), as a game page served with
@@ -53,7 +57,8 @@ class RequestLog:
             out.flush()
 
 
-def make_handler(root, play_file, log, also=(), isolate=(), served=None):
+def make_handler(root, play_file, log, also=(), isolate=(), served=None, play_delay=0.0,
+                 play_trickle=0.0):
     served = dict(served or {})  # path -> file
     flags = set()
 
@@ -113,10 +118,18 @@ def make_handler(root, play_file, log, also=(), isolate=(), served=None):
                 return
             if play_file is not None and (path in ("/play/", "/play/index.html") or path in also):
                 data = play_file.read_bytes()
+                if play_delay > 0:
+                    time.sleep(play_delay)
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
+                if play_trickle > 0:
+                    head = max(len(data) - 64, 0)
+                    self.wfile.write(data[:head])
+                    self.wfile.flush()
+                    time.sleep(play_trickle)
+                    data = data[head:]
                 self.wfile.write(data)
                 return
             super().do_GET()
@@ -165,6 +178,10 @@ def main():
     parser.add_argument("--play", default=None, help="serve this file at /play/")
     parser.add_argument("--also", action="append", default=[], metavar="PATH",
                         help="serve the --play file at PATH too, exactly there (repeatable)")
+    parser.add_argument("--play-delay", type=float, default=0.0, metavar="SECONDS",
+                        help="answer the play page only after SECONDS of silence")
+    parser.add_argument("--play-trickle", type=float, default=0.0, metavar="SECONDS",
+                        help="send the play page's last 64 bytes SECONDS after the rest")
     parser.add_argument("--isolate", action="append", default=[], metavar="PREFIX",
                         help="ask for cross-origin isolation on paths under PREFIX (repeatable)")
     parser.add_argument("--serve", action="append", default=[], metavar="PATH=FILE",
@@ -185,7 +202,8 @@ def main():
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate), served)
+    handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate), served,
+                           args.play_delay, args.play_trickle)
 
     servers = [Server(("127.0.0.1", args.port), handler)]
     try:

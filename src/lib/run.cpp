@@ -26,7 +26,8 @@ void run(StartUp start_up) {
   builder.command_handler(&model_pack::handle_command);
   builder.platform_options(
       {.game_host = std::string(build_settings::kGameHost),
-       .trusted_certificate_pem = std::string(build_settings::kDevTrustedCertPem)});
+       .trusted_certificate_pem = std::string(build_settings::kDevTrustedCertPem),
+       .server_silence_limit = start_up.server_silence_limit});
 
   auto context = shell::context::run_on_context_thread(std::move(start_up.make_context),
                                                        start_up.context_thread);

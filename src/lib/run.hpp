@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+
 #include "shell/context/context_thread.hpp"
+#include "talmire/build_settings.hpp"
 
 namespace talmire {
 
@@ -15,6 +18,8 @@ namespace talmire {
 struct StartUp {
   shell::context::ContextFactory make_context;
   shell::context::ContextThreadOptions context_thread;
+  // The build setting's, unless a test's client sets a shorter one.
+  std::chrono::seconds server_silence_limit = build_settings::kServerSilenceLimit;
 };
 [[noreturn]] void run(StartUp start_up);
 

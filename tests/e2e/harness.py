@@ -196,13 +196,14 @@ class Session:
     """
 
     def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=(), server=True,
-                 isolate=()):
+                 isolate=(), server_args=()):
         self.window_manager = window_manager
         self.with_server = server  # False: the test starts it with start_server()
         self._server = None
         self.play_page = play_page
         self.play_also = tuple(play_also)  # more paths that serve play_page
         self.isolate = tuple(isolate)  # path prefixes served with cross-origin isolation
+        self.server_args = tuple(server_args)  # more options of dev/server.py
         self.screen = screen
         self.tmp = Path(tempfile.mkdtemp(prefix="talmire-e2e-"))
         self.log_path = self.tmp / "requests.jsonl"
@@ -276,6 +277,7 @@ class Session:
         for prefix in self.isolate:
             argv += ["--isolate", prefix]
         argv += ["--serve", f"{PAGE_SCRIPT_PATH}={PAGE_SCRIPT}"]
+        argv += [str(a) for a in self.server_args]
         out = self.tmp / "server.out"
         # The client is built for this one port, so another port would not
         # do: a port held by anything else fails the test at once.

@@ -69,9 +69,10 @@ def pid_free(target):
 def memory_monitor(target):
     """The files the engine's UI process reads memory pressure from (a
     pid_free target): it opens them once, when it first watches a web
-    process's memory, whatever the bridge does. Any other file under /proc or
-    /sys left open counts as a leak."""
-    return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup") or \
+    process's memory (statm once a key has gone to a web process), whatever
+    the bridge does. Any other file under /proc or /sys left open counts as
+    a leak."""
+    return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup", "/proc/N/statm") or \
         target.startswith("/sys/fs/cgroup/")
 
 

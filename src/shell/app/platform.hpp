@@ -3,6 +3,7 @@
 // (GTK4 + WebKitGTK here). The core drives start-up and the ends; the backend
 // owns the native loop, windows, web views, menus and the page transport.
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -94,6 +95,8 @@ class Platform {
 struct PlatformOptions {
   std::string game_host;
   std::string trusted_certificate_pem;
+  // How long a page's server may stay silent before its load is stopped.
+  std::chrono::seconds server_silence_limit{30};
   bool operator==(const PlatformOptions&) const = default;
 };
 

@@ -37,6 +37,8 @@ std::string_view plain_reason(LoadFailureKind kind) noexcept {
              "internet.";
     case LoadFailureKind::timed_out:
       return "The server did not answer in time.";
+    case LoadFailureKind::no_answer:
+      return "The game server did not answer. It took the connection but sent nothing back.";
     case LoadFailureKind::tls:
       return "The server's security certificate was not accepted, so no connection was made.";
     case LoadFailureKind::other:

@@ -16,6 +16,7 @@ enum class LoadFailureKind {
   host_not_found,  // the server's name cannot be resolved
   no_network,      // no route to the server
   timed_out,       // the server did not answer in time
+  no_answer,       // the server took the request and sent nothing back
   tls,             // the server's certificate was not accepted
   other,           // anything else; the engine's message says more
 };

@@ -28,6 +28,7 @@ TEST(StartFailurePage, SaysWhatHappenedAndWhy) {
       {LoadFailureKind::host_not_found, "name could not be found"},
       {LoadFailureKind::no_network, "no network route"},
       {LoadFailureKind::timed_out, "did not answer in time"},
+      {LoadFailureKind::no_answer, "The game server did not answer"},
       {LoadFailureKind::tls, "certificate was not accepted"},
       {LoadFailureKind::other, "The connection failed."},
   };

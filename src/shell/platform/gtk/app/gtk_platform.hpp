@@ -16,6 +16,7 @@
 #include "shell/platform/gtk/bridge/page_bridge.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/app/loop_tasks.hpp"
+#include "shell/platform/gtk/app/screen_keeper.hpp"
 #include "shell/platform/gtk/window/main_window.hpp"
 #include "shell/platform/gtk/app/site_data_lock.hpp"
 
@@ -52,6 +53,7 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<AppMenu> menu_;
   std::vector<std::unique_ptr<MainWindow>> windows_;
+  std::vector<std::unique_ptr<ScreenKeeper>> screen_keepers_;  // one per window
   LoopTasks tasks_;
 
   PlatformHost* host_ = nullptr;

@@ -54,7 +54,12 @@ class MenuBuilder {
         auto accels = gtk_accelerators(*action);
         if (!accels) return std::unexpected(accels.error());
         const std::string detailed = "app." + std::string(action_name(action->action));
-        g_menu_append(section.get(), gtk_label(action->label).c_str(), detailed.c_str());
+        auto entry = adopt(g_menu_item_new(gtk_label(action->label).c_str(), detailed.c_str()));
+        // Shown beside the item only: the window runs the keys, after the page.
+        if (!accels->empty()) {
+          g_menu_item_set_attribute(entry.get(), "accel", "s", accels->front().c_str());
+        }
+        g_menu_append_item(section.get(), entry.get());
         auto& known = accels_[detailed];
         for (auto& accel : *accels) {
           if (std::ranges::find(known, accel) == known.end()) known.push_back(std::move(accel));
@@ -173,12 +178,12 @@ std::expected<void, Error> AppMenu::set_main_menu(const menu::MenuBar& bar) {
   }
 
   for (const auto action : builder.used()) add_action(action);
+  // Not the application's accelerators: GTK runs those before the page
+  // sees the key. Each window runs these once the page has left the key.
+  keys_.clear();
   for (const auto& [detailed, accels] : builder.accels()) {
-    std::vector<const char*> list;
-    list.reserve(accels.size() + 1);
-    for (const auto& accel : accels) list.push_back(accel.c_str());
-    list.push_back(nullptr);
-    gtk_application_set_accels_for_action(app_, detailed.c_str(), list.data());
+    for (const auto& accel : accels)
+      keys_.push_back(MenuKey{accel, detailed, kept_from_page(accel)});
   }
   gtk_application_set_menubar(app_, G_MENU_MODEL(menubar.get()));
   return {};

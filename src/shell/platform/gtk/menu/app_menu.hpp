@@ -1,6 +1,7 @@
 #pragma once
 // The application menu on GTK: the menu model as a GMenu menu bar, one
-// application action per standard action, and their accelerators.
+// application action per standard action, and their keys (shown in the
+// menu, run by each window's key router after the page).
 
 #include <gtk/gtk.h>
 
@@ -15,6 +16,7 @@
 #include "shell/menu/menu_model.hpp"
 #include "shell/platform/gtk/menu/about_dialog.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/window/key_router.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -42,6 +44,9 @@ class AppMenu final : public menu::MenuInstaller {
   AppMenu& operator=(const AppMenu&) = delete;
   ~AppMenu() override;
 
+  // The menu's keys, for the windows to route.
+  [[nodiscard]] const std::vector<MenuKey>& keys() const noexcept { return keys_; }
+
  private:
   std::expected<void, Error> set_main_menu(const menu::MenuBar& bar) override;
   std::expected<void, Error> set_windows_menu(const menu::Submenu& submenu) override;
@@ -61,6 +66,7 @@ class AppMenu final : public menu::MenuInstaller {
   std::function<void()> quit_;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<GObjectPtr<GSimpleAction>> actions_;
+  std::vector<MenuKey> keys_;
 };
 
 }  // namespace talmire::shell::gtk

@@ -5,6 +5,8 @@
 namespace talmire::shell::gtk {
 namespace {
 
+constexpr std::string_view kFullScreenKey = "F11";
+
 // The GTK accelerator for a key equivalent, e.g. "<Control><Shift>z".
 // Fails for an empty key or one GTK cannot parse.
 std::expected<std::string, Error> gtk_accelerator(const menu::KeyEquivalent& key) {
@@ -33,8 +35,12 @@ std::expected<std::vector<std::string>, Error> gtk_accelerators(const menu::Acti
     if (!accel) return std::unexpected(accel.error());
     accels.push_back(std::move(*accel));
   }
-  if (item.action == menu::StandardAction::ToggleFullScreen) accels.emplace_back("F11");
+  if (item.action == menu::StandardAction::ToggleFullScreen) accels.emplace_back(kFullScreenKey);
   return accels;
+}
+
+bool kept_from_page(std::string_view accelerator) noexcept {
+  return accelerator == kFullScreenKey;
 }
 
 }  // namespace talmire::shell::gtk

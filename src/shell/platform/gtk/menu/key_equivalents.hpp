@@ -5,10 +5,12 @@
 // On this platform:
 //   Command -> Ctrl, Option -> Alt, Shift -> Shift,
 //   Control -> Super (the one modifier left; Ctrl is taken by Command).
-// Toggle Full Screen also answers to F11, the desktop's usual key for it.
+// Toggle Full Screen also answers to F11, the desktop's usual key for it;
+// the client keeps F11 from the page, so that full screen can always end.
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/core/error.hpp"
@@ -20,5 +22,8 @@ namespace talmire::shell::gtk {
 // platform's customary extra keys for the action.
 [[nodiscard]] std::expected<std::vector<std::string>, Error> gtk_accelerators(
     const menu::ActionItem& item);
+
+// True for the keys the client keeps from the page (F11).
+[[nodiscard]] bool kept_from_page(std::string_view accelerator) noexcept;
 
 }  // namespace talmire::shell::gtk

@@ -12,10 +12,18 @@ namespace talmire::shell::gtk {
 namespace {
 
 constexpr const char* kStateKey = "talmire-game-stopped";
+constexpr const char* kExpectedEndKey = "talmire-web-process-end-expected";
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason why,
                                gpointer data) {
   const auto& texts = *static_cast<const OwnPageTexts*>(data);
+  if (why == WEBKIT_WEB_PROCESS_TERMINATED_BY_API &&
+      g_object_steal_data(G_OBJECT(view), kExpectedEndKey) != nullptr) {
+    // The client ended it to load the game again: a fresh start.
+    respawn_guard(view).restarted();
+    return;
+  }
+  g_object_set_data(G_OBJECT(view), kExpectedEndKey, nullptr);
   std::fprintf(stderr, "talmire: the page's web process ended (%s); showing the reload page\n",
                why == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                : why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
@@ -36,6 +44,10 @@ void explain_web_process_ends(WebKitWebView* view, std::string_view app_name,
   auto* texts = keep_own_page_texts(view, kStateKey, app_name, start_address);
   static_cast<void>(respawn_guard(view));  // counts commits from the first load on
   connect_signal<on_web_process_terminated>(view, "web-process-terminated", texts);
+}
+
+void expect_web_process_end(WebKitWebView* view) {
+  g_object_set_data(G_OBJECT(view), kExpectedEndKey, GINT_TO_POINTER(1));
 }
 
 }  // namespace talmire::shell::gtk

@@ -16,4 +16,9 @@ namespace talmire::shell::gtk {
 void explain_web_process_ends(WebKitWebView* view, std::string_view app_name,
                               std::string_view start_address);
 
+// The client is about to end `view`'s web process itself to load the game
+// again (the player chose Reload on a game that stopped responding): that
+// end is neither explained nor counted as a process that cannot stay up.
+void expect_web_process_end(WebKitWebView* view);
+
 }  // namespace talmire::shell::gtk

@@ -75,6 +75,11 @@ gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertif
 
 }  // namespace
 
+void show_load_failure(WebKitWebView* view, const LoadFailure& failure) {
+  const auto* texts = static_cast<const OwnPageTexts*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  if (texts != nullptr) show_failure_page(view, *texts, failure);
+}
+
 void explain_load_failures(WebKitWebView* view, std::string_view app_name,
                            std::string_view start_address) {
   auto* texts = keep_own_page_texts(view, kStateKey, app_name, start_address);

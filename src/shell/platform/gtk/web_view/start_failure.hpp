@@ -17,4 +17,8 @@ namespace talmire::shell::gtk {
 void explain_load_failures(WebKitWebView* view, std::string_view app_name,
                            std::string_view start_address);
 
+// Shows the failure page for `failure` now, in a view that explains its
+// load failures.
+void show_load_failure(WebKitWebView* view, const LoadFailure& failure);
+
 }  // namespace talmire::shell::gtk

@@ -1,28 +1,17 @@
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
 
-#include <algorithm>
-#include <array>
-
+#include "shell/platform/gtk/web_view/context_menu.hpp"
 #include "shell/platform/gtk/web_view/external_browser.hpp"
 #include "shell/platform/gtk/web_view/launch_pace.hpp"
 #include "shell/platform/gtk/web_view/game_stopped.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/web_view/outside_drops.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
+#include "shell/platform/gtk/web_view/server_silence.hpp"
 #include "shell/platform/gtk/web_view/start_failure.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
-
-// Context-menu entries that would lead where the app does not go: the
-// inspector, and downloads (which are refused).
-constexpr std::array kHiddenMenuActions = {
-    WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
-};
 
 GObjectPtr<WebKitSettings> make_settings(const WindowConfig& config) {
   auto settings = adopt(webkit_settings_new());
@@ -88,25 +77,13 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   return nullptr;
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
-  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-  for (GList* it = items; it != nullptr; it = it->next) {
-    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
-    const auto action = webkit_context_menu_item_get_stock_action(item);
-    if (std::ranges::find(kHiddenMenuActions, action) != kHiddenMenuActions.end()) {
-      webkit_context_menu_remove(menu, item);
-    }
-  }
-  g_list_free(items);
-  return FALSE;
-}
-
 gboolean on_inspector_open(WebKitWebInspector*, gpointer) { return TRUE; }
 
 }  // namespace
 
 WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* session,
-                             const WindowConfig& config, const WebViewSetup& setup) {
+                             const WindowConfig& config, const WebViewSetup& setup,
+                             std::chrono::seconds silence_limit) {
   auto settings = make_settings(config);
   auto content = make_content_manager(setup);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -114,8 +91,9 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* se
                                             "user-content-manager", content.get(), nullptr));
   connect_signal<on_decide_policy>(view, "decide-policy", nullptr);
   connect_signal<on_create>(view, "create", nullptr);
-  connect_signal<on_context_menu>(view, "context-menu", nullptr);
+  trim_context_menus(view);
   explain_load_failures(view, config.title, config.url);
+  stop_silent_loads(view, silence_limit);
   explain_web_process_ends(view, config.title, config.url);
   if (config.drag_drop_enabled) take_outside_drops(view);
   if (!config.devtools.value_or(false)) {

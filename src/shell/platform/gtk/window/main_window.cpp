@@ -1,8 +1,10 @@
 #include "shell/platform/gtk/window/main_window.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "shell/platform/gtk/window/content_size.hpp"
+#include "shell/platform/gtk/window/own_style.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/window/toolkit_inspector.hpp"
 #include "shell/platform/gtk/window/window_icon.hpp"
@@ -28,7 +30,8 @@ GtkWidget* make_menu_bar(GtkApplication* app) {
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view,
-                       GdkTexture* icon, DestroyedHandler on_destroyed)
+                       GdkTexture* icon, const std::vector<MenuKey>& keys,
+                       DestroyedHandler on_destroyed)
     : label_(config.label), on_destroyed_(std::move(on_destroyed)) {
   GtkWidget* widget = gtk_application_window_new(app);
   window_ = GTK_WINDOW(widget);
@@ -41,6 +44,10 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   gtk_window_set_deletable(window_, config.closable ? TRUE : FALSE);
   use_window_icon(window_, icon);
   refuse_toolkit_inspector(window_);
+  // The page first, then the menu's keys and F10.
+  keys_ = std::make_unique<KeyRouter>(window_, view, keys);
+  if (!open_menu_bar_after_page(window_))
+    std::fputs("talmire: F10 reaches the menu bar before the page\n", stderr);
 
   // The minimum belongs to the content, so that the page never gets less
   // than it; the window adds its menu bar on top.
@@ -52,8 +59,15 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menu_bar = make_menu_bar(app);
   if (menu_bar != nullptr) gtk_box_append(GTK_BOX(box), menu_bar);
-  gtk_box_append(GTK_BOX(box), content);
+  // The page, with the client's own views over it.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_widget_add_css_class(overlay, kPageBackdropClass);
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), content);
+  gtk_box_append(GTK_BOX(box), overlay);
   gtk_window_set_child(window_, box);
+  loading_ = std::make_unique<LoadingView>(GTK_OVERLAY(overlay), view, config.title);
+  not_responding_ =
+      std::make_unique<NotRespondingNotice>(GTK_OVERLAY(overlay), view, config.title, config.url);
   g_object_set_data(G_OBJECT(widget), kWebViewKey, view);
 
   // The settings' size is the content's (the page's viewport).

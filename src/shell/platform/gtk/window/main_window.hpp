@@ -9,9 +9,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/context/app_context.hpp"
 #include "shell/platform/gtk/window/fullscreen_bar.hpp"
+#include "shell/platform/gtk/window/key_router.hpp"
+#include "shell/platform/gtk/window/loading_view.hpp"
+#include "shell/platform/gtk/window/not_responding.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -21,9 +25,10 @@ class MainWindow {
   using DestroyedHandler = std::function<void(std::string_view label)>;
 
   // Puts `view` (floating) into a new window of `app` and shows the window
-  // unless the settings hide it. Does not load anything.
+  // unless the settings hide it. Does not load anything. `keys` are the
+  // menu's, run when the page leaves them unhandled.
   MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view, GdkTexture* icon,
-             DestroyedHandler on_destroyed);
+             const std::vector<MenuKey>& keys, DestroyedHandler on_destroyed);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   // Destroys the window if it still exists, without calling the handler.
@@ -39,6 +44,9 @@ class MainWindow {
   GtkWindow* window_ = nullptr;  // owned by GTK's list of toplevels
   DestroyedHandler on_destroyed_;
   std::unique_ptr<FullscreenBar> fullscreen_bar_;  // while there is a menu bar
+  std::unique_ptr<KeyRouter> keys_;
+  std::unique_ptr<LoadingView> loading_;
+  std::unique_ptr<NotRespondingNotice> not_responding_;
 };
 
 // The web view that a window shows (null for windows that are not ours).

@@ -1,0 +1,42 @@
+#pragma once
+// The client's own loading view, over the web view from the window's first
+// frame until the first page's content arrives (or the failed-start page's,
+// when the load fails): a dark background like the client's own pages, the
+// product's name, and a bar that follows the engine's load progress. Until
+// that page has loaded, the web view's own background is as dark, so no
+// white shows before the page draws. It is a widget of the client's, not a
+// page: nothing in it can call the bridge.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <string_view>
+
+namespace talmire::shell::gtk {
+
+class LoadingView {
+ public:
+  // Puts the view over `view` in `overlay` (which owns the widgets).
+  LoadingView(GtkOverlay* overlay, WebKitWebView* view, std::string_view product_name);
+  LoadingView(const LoadingView&) = delete;
+  LoadingView& operator=(const LoadingView&) = delete;
+  ~LoadingView();
+
+  [[nodiscard]] bool shown() const noexcept { return cover_ != nullptr; }
+
+ private:
+  void end();
+  void restore_background();
+  static void on_progress(GObject* view, GParamSpec*, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  GtkOverlay* overlay_;
+  WebKitWebView* view_;
+  GtkWidget* cover_ = nullptr;  // owned by the overlay while shown
+  GtkWidget* bar_ = nullptr;
+  gulong progress_handler_ = 0;
+  gulong load_handler_ = 0;
+};
+
+}  // namespace talmire::shell::gtk
