@@ -94,6 +94,9 @@ class NotResponding(unittest.TestCase):
         read = s.wait_report("read", where=lambda r: r["run"] == again["run"], timeout=harness.START_DEADLINE)
         self.assertEqual(read["matches"], "true", read)
         self.wait_notice(False)
+        # An end the client asked for is not one to explain (nor one the
+        # guard against processes that cannot stay up counts).
+        self.assertNotIn("the page's web process ended", client.stderr())
         s.focus(window)
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0, client.stderr())
