@@ -18,7 +18,8 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer da
 
 // What the Reload button needs; owned by the button.
 struct ReloadTarget {
-  WebKitWebView* view;  // outlives the button: both are children of one box
+  WebKitWebView* view;  // outlives the button: both are in one box
+  GtkWidget* content;   // the box's child that holds the view (or the view)
   std::string start_address;
 };
 
@@ -29,7 +30,7 @@ void on_reload(GtkButton* button, gpointer data) {
   respawn_guard(view).restarted();
   auto* panel = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), kFallbackKey));
   g_object_set_data(G_OBJECT(view), kFallbackKey, nullptr);
-  gtk_widget_set_visible(GTK_WIDGET(view), TRUE);
+  gtk_widget_set_visible(target.content, TRUE);
   gtk_widget_grab_focus(GTK_WIDGET(view));
   if (panel != nullptr) {
     gtk_box_remove(GTK_BOX(gtk_widget_get_parent(panel)), panel);
@@ -61,8 +62,15 @@ RespawnGuard& respawn_guard(WebKitWebView* view) {
 }
 
 bool show_native_fallback(WebKitWebView* view, const OwnPageTexts& texts) {
-  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));
-  if (parent == nullptr || !GTK_IS_BOX(parent)) return false;
+  // The panel takes the place of the box's child that holds the view (the
+  // view itself, or what layers the client's own views over it).
+  GtkWidget* content = GTK_WIDGET(view);
+  GtkWidget* parent = gtk_widget_get_parent(content);
+  while (parent != nullptr && !GTK_IS_BOX(parent)) {
+    content = parent;
+    parent = gtk_widget_get_parent(parent);
+  }
+  if (parent == nullptr) return false;
   if (g_object_get_data(G_OBJECT(view), kFallbackKey) != nullptr) return true;  // shown already
   const auto words = game_stopped_texts(texts.app_name);
   GtkWidget* panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
@@ -76,13 +84,13 @@ bool show_native_fallback(WebKitWebView* view, const OwnPageTexts& texts) {
   gtk_box_append(GTK_BOX(panel), wrapped_label(words.hint, nullptr));
   GtkWidget* button = gtk_button_new_with_label(words.button.c_str());
   gtk_widget_set_halign(button, GTK_ALIGN_START);
-  auto target = std::make_unique<ReloadTarget>(ReloadTarget{view, texts.start_address});
+  auto target = std::make_unique<ReloadTarget>(ReloadTarget{view, content, texts.start_address});
   g_signal_connect_data(button, "clicked", G_CALLBACK(on_reload), target.release(),
                         [](gpointer data, GClosure*) { delete static_cast<ReloadTarget*>(data); },
                         GConnectFlags{});
   gtk_box_append(GTK_BOX(panel), button);
-  gtk_box_insert_child_after(GTK_BOX(parent), panel, GTK_WIDGET(view));
-  gtk_widget_set_visible(GTK_WIDGET(view), FALSE);
+  gtk_box_insert_child_after(GTK_BOX(parent), panel, content);
+  gtk_widget_set_visible(content, FALSE);
   g_object_set_data(G_OBJECT(view), kFallbackKey, panel);
   gtk_widget_grab_focus(button);
   return true;

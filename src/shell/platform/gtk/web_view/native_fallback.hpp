@@ -15,10 +15,10 @@ namespace talmire::shell::gtk {
 // of the view's committed pages by itself.
 [[nodiscard]] RespawnGuard& respawn_guard(WebKitWebView* view);
 
-// Hides `view` and shows the native explanation beside it, in its parent
-// box; its Reload removes the explanation, shows the view and loads
-// `texts.start_address`. False (nothing shown) when the view's parent is
-// not a box.
+// Hides the view (with whatever layers the client's own views over it) and
+// shows the native explanation in its place, in the nearest box above it;
+// its Reload removes the explanation, shows the view again and loads
+// `texts.start_address`. False (nothing shown) when no box holds the view.
 bool show_native_fallback(WebKitWebView* view, const OwnPageTexts& texts);
 
 }  // namespace talmire::shell::gtk
