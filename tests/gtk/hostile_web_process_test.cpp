@@ -39,7 +39,7 @@ namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kMemoryBound = 64 * kMiB;
-constexpr std::string_view kPage = "https://play.talmire.example/play/";
+constexpr std::string_view kPlayPage = "https://play.talmire.example/play/";
 constexpr std::string_view kRead = "model_pack_read";
 
 using test_support::bytes_of;
@@ -77,7 +77,7 @@ struct Handled {
   std::size_t peak_growth;  // bytes above where the process was
 };
 
-struct Host {
+struct HostileHost {
   ReplyChannel channel;
   NoExit exit;
   ipc::CallDispatcher dispatcher{test_support::program_table(), std::string(test_support::kKey),
@@ -89,7 +89,7 @@ struct Host {
     const std::size_t before = status_kib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     auto delivered =
-        test_support::deliver(message, CallOrigin{"main", "main", std::string(kPage)}, channel,
+        test_support::deliver(message, CallOrigin{"main", "main", std::string(kPlayPage)}, channel,
                               [this](IncomingCall call, Responder responder) {
                                 dispatcher.handle(std::move(call), std::move(responder));
                               });
@@ -111,7 +111,7 @@ GVariant* reads(std::span<const std::string> digests, const wire::CallsHeader& h
   for (const auto& digest : digests) {
     payloads.push_back(nlohmann::json{{"digest", digest}}.dump());
     calls.push_back(
-        wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPage),
+        wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPlayPage),
                            wire::PayloadKind::json, bytes_of(payloads.back())}));
   }
   return wire::encode_calls(header, calls);
@@ -156,7 +156,7 @@ class HandMade {
  public:
   // `count` raw calls of `payload` zero bytes each, no releases.
   HandMade(std::size_t count, std::size_t payload) {
-    const std::size_t fields = kRead.size() + test_support::kKey.size() + kPage.size();
+    const std::size_t fields = kRead.size() + test_support::kKey.size() + kPlayPage.size();
     const std::size_t element = framed(fields + 1 + payload, 3);
     const std::size_t array = framed(count * element, count);
     const std::size_t body = 24 + array;  // t, t, at (empty), t, then the array
@@ -172,7 +172,7 @@ class HandMade {
       std::size_t end = 0;
       std::size_t offsets[3];
       std::size_t n = 0;
-      for (const std::string_view text : {kRead, test_support::kKey, kPage}) {
+      for (const std::string_view text : {kRead, test_support::kKey, kPlayPage}) {
         std::memcpy(at + end, text.data(), text.size());
         end += text.size();
         offsets[n++] = end;
@@ -261,7 +261,7 @@ class HostileWebProcess : public ::testing::Test {
     // reads these lines.
   }
 
-  Host host_;
+  HostileHost host_;
 };
 
 // What an honest page sends, for comparison: the bench sets the hostile
@@ -281,7 +281,7 @@ TEST_F(HostileWebProcess, HandMadeBytesMatchTheProductionEncoder) {
   std::vector<GVariant*> calls;
   for (int i = 0; i < 3; ++i) {
     calls.push_back(wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey),
-                                       bytes_of(kPage), wire::PayloadKind::raw, zeros}));
+                                       bytes_of(kPlayPage), wire::PayloadKind::raw, zeros}));
   }
   const auto encoded = as_received(wire::encode_calls({}, calls));
   const auto hand = made.message();
@@ -294,7 +294,7 @@ TEST_F(HostileWebProcess, HandMadeBytesMatchTheProductionEncoder) {
 TEST_F(HostileWebProcess, AMillionCallsInOneMessageAreRefusedUnread) {
   const std::string payload = nlohmann::json{{"digest", std::string(64, 'a')}}.dump();
   const GVariantPtr call(g_variant_ref_sink(
-      wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPage),
+      wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPlayPage),
                          wire::PayloadKind::json, bytes_of(payload)})));
   const std::vector<GVariant*> calls(1'000'000, call.get());
   const auto encoded = as_received(wire::encode_calls({}, calls));
@@ -336,11 +336,11 @@ TEST_F(HostileWebProcess, AFieldPastItsLimitIsABreachNeverParsedCopiedOrEchoed) 
     std::string_view payload;
   };
   const Case cases[] = {
-      {"a payload of nested arrays near 64 MiB", kRead, test_support::kKey, kPage, big},
-      {"a payload of 64 MiB of empty objects", kRead, test_support::kKey, kPage, objects},
-      {"a name of 64 MiB of control bytes", controls, test_support::kKey, kPage, "{}"},
+      {"a payload of nested arrays near 64 MiB", kRead, test_support::kKey, kPlayPage, big},
+      {"a payload of 64 MiB of empty objects", kRead, test_support::kKey, kPlayPage, objects},
+      {"a name of 64 MiB of control bytes", controls, test_support::kKey, kPlayPage, "{}"},
       {"a document address of 64 MiB", kRead, test_support::kKey, controls, "{}"},
-      {"a key of 64 MiB", kRead, controls, kPage, "{}"},
+      {"a key of 64 MiB", kRead, controls, kPlayPage, "{}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,7 +374,7 @@ TEST_F(HostileWebProcess, ThePayloadsAtTheLimitAreRefusedOrReadCheaply) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    GVariant* calls[] = {wire::encode_call({bytes_of(c.name), bytes_of(test_support::kKey), bytes_of(kPage),
+    GVariant* calls[] = {wire::encode_call({bytes_of(c.name), bytes_of(test_support::kKey), bytes_of(kPlayPage),
                                             wire::PayloadKind::json, bytes_of(c.payload)})};
     const auto message = as_received(wire::encode_calls({}, calls));
     const auto handled = host_.deliver(message.get());
