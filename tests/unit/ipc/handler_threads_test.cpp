@@ -307,9 +307,12 @@ TEST_F(FullQueue, ACallNoWorkerTakesWaitsInItsPageQueueNeverRunsHere) {
   EXPECT_EQ(ran_.load(), 0);
   EXPECT_EQ(dispatcher_.waiting(), 5U);
   release.open();
-  // Each call that finishes hands the waiting ones to the workers.
-  ASSERT_TRUE(threads_.drain_until(
-      [&] { return std::ranges::all_of(observed, [](Observed& o) { return o.answered(); }); }));
+  // Each call that finishes hands the waiting ones to the workers. The held
+  // calls' answers may come after the waiting ones': wait for all of them.
+  const auto answered = [](std::vector<Observed>& all) {
+    return std::ranges::all_of(all, [](Observed& o) { return o.answered(); });
+  };
+  ASSERT_TRUE(threads_.drain_until([&] { return answered(observed) && answered(holding); }));
   EXPECT_EQ(ran_.load(), 5);
   EXPECT_EQ(dispatcher_.waiting(), 0U);
   for (auto& one : observed) EXPECT_NE(one.answered_on.at(0), main_);
