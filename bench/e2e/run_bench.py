@@ -264,7 +264,7 @@ class Bench:
                 arrived = self.rec.wait_for("sync:" + step, after=t0, proc=p)[1]
                 if step == "ready":
                     # The main loop, timed from outside from here to the report.
-                    probe = LoopProbe(self.session.display, self.client_window(p.pid)).__enter__()
+                    probe = LoopProbe(self.session.display, self.session.wait_window(client)).__enter__()
                 cpu[step] = cpu_by_group(p.pid)
                 mem[step] = rss_parts(p.pid)
                 if step in ("ready", "pass-1", "pass-5"):
@@ -288,14 +288,6 @@ class Bench:
         steps = ["ready"] + [f"pass-{i}" for i in range(1, 6)]
         passes = [cpu_between(cpu[a], cpu[b]) for a, b in zip(steps, steps[1:])]
         return {"report": report, "mem": mem, "window": window, "trace": trace, "cpu": passes}
-
-    def client_window(self, pid):
-        """The X window of the client `pid`."""
-        def find():
-            out = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", "."],
-                                 capture_output=True, text=True, env={**os.environ, "DISPLAY": self.session.display})
-            return out.stdout.split()[:1]
-        return int(wait_until(find, "the client's window", timeout=60)[0])
 
     def peer_run(self, files):
         """The bare web view: first reads from nginx without cache and (to
