@@ -32,6 +32,7 @@
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 #include "shell/platform/gtk/bridge/wire/replies_message.hpp"
+#include "shell/platform/gtk/bridge/wire/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 
 namespace talmire::shell::gtk {
@@ -501,8 +502,7 @@ bool breaks_the_protocol(GVariant* message) {
     for (gsize part = 0; part < std::size(parts); ++part) {
       if (parts[part] == nullptr) continue;
       const GVariantPtr bytes(g_variant_get_child_value(call.get(), part));
-      *parts[part] = std::as_bytes(std::span(
-          static_cast<const char*>(g_variant_get_data(bytes.get())), g_variant_get_size(bytes.get())));
+      *parts[part] = wire::bytes_of(bytes.get());
       total += g_variant_get_size(bytes.get());
     }
     if (wire::field_fault(fields) != nullptr) return true;
