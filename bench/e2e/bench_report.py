@@ -30,6 +30,27 @@ def trace_in_window(trace, window):
     return inside, before
 
 
+# The bridge's steps that run on the UI's main thread: a calls message's
+# routing, and an answer's send.
+MAIN_THREAD_STEPS = (("ui", "calls_message"), ("ui", "reply_send"))
+
+
+def main_thread_steps(trace, window=None):
+    """(longest, total ms) of the bridge's main-thread steps, over the whole
+    trace or the parts of them inside `window`."""
+    longest = total = 0.0
+    for side, event, start, dur in trace:
+        if (side, event) not in MAIN_THREAD_STEPS:
+            continue
+        if window is not None:
+            dur = min(start + dur, window[1]) - max(start, window[0])
+            if dur <= 0:
+                continue
+        longest = max(longest, dur)
+        total += dur
+    return longest, total
+
+
 def med(values):
     return statistics.median(values) if values else float("nan")
 
@@ -142,6 +163,16 @@ class Printer:
                  "{:.2f}")
         self.row(f"{small}-byte read round trip, p99", lambda r: r["report"]["small_read_latency"]["p99"], "{:.2f}")
         self.row("worst main-loop stall, ready to report (ms)", lambda r: r["report"]["loop_worst_ms"])
+        traced = [r for r in self.runs["traced"] if r["trace"] and r["stall"]]
+        if traced:
+            # Whether the bridge made the stall: its main-thread steps during
+            # the worst stall of a traced run, and the longest of them all.
+            print(f"{'  traced run: worst stall (ms)':<40}"
+                  f"{spread([r['report']['loop_worst_ms'] for r in traced], '{:.1f}'):>22}")
+            print(f"{'    bridge main-thread steps in it (ms)':<40}"
+                  f"{spread([main_thread_steps(r['trace'], r['stall'])[1] for r in traced], '{:.2f}'):>22}")
+            print(f"{'    longest bridge main-thread step (ms)':<40}"
+                  f"{spread([main_thread_steps(r['trace'])[0] for r in traced], '{:.2f}'):>22}")
         print("  (round trips are per-call means of batches of 10)")
         for name, v in self.floor.items():
             print(f"{'in process: ' + name + ' (MB/s)':<40}{v:>22.0f}")
@@ -265,6 +296,9 @@ class Printer:
              lambda r: r["report"]["small_read_latency"]["median"]),
             (f"RssAnon five reads - ready <= {ARENA_MIB + 16} MiB", "<=", ARENA_MIB + 16, "{:.1f} MiB",
              lambda r: (r["mem"]["pass-5"]["RssAnon"] - r["mem"]["ready"]["RssAnon"]) / MIB),
+            ("all at once / 8 in flight <= 1", "<=", 1.0, "{:.2f}x",
+             lambda r: r["report"]["bridge_all"]["ms"] / r["report"]["bridge_8"]["ms"]),
+            ("worst main-loop stall <= 50 ms", "<=", 50.0, "{:.0f} ms", lambda r: r["report"]["loop_worst_ms"]),
         ]
         print()
         print("Targets (medians over the rounds; the baseline's figure beside, and now/baseline)")
@@ -274,7 +308,10 @@ class Printer:
             ok = now <= limit if op == "<=" else now >= limit
             print(f"{label:<50}{'PASS' if ok else 'MISS':>6}{fmt.format(now):>12}{fmt.format(base):>12}"
                   f"{ratio_text(now, base)}")
-        one_now = med(self.fig("now", lambda r: r["report"]["bridge_1"]["ms"]))
-        one_base = med(self.fig("base", lambda r: r["report"]["bridge_1"]["ms"]))
-        print(f"{'one at a time not slower than baseline':<50}{'PASS' if one_now <= one_base else 'MISS':>6}"
-              f"{one_now:>9.0f} ms{one_base:>9.0f} ms{ratio(one_now, one_base):>10.2f}")
+        small = self.runs["now"][0]["report"]["small_read_bytes"]
+        for label, key in (("one at a time", "bridge_1"), (f"{small} B calls, one at a time", "calls_1"),
+                           (f"{small} B calls, 8 in flight", "calls_8")):
+            now = med(self.fig("now", lambda r, k=key: r["report"][k]["ms"]))
+            base = med(self.fig("base", lambda r, k=key: r["report"][k]["ms"]))
+            print(f"{label + ' not slower than baseline':<50}{'PASS' if now <= base else 'MISS':>6}"
+                  f"{now:>9.0f} ms{base:>9.0f} ms{ratio(now, base):>10.2f}")

@@ -278,6 +278,8 @@ class Bench:
                 probe.__exit__(None, None, None)
             client.kill()
         report["loop_worst_ms"] = probe.worst * 1000 if probe and not probe.missing else float("nan")
+        # When it happened, to set beside the trace lines of a traced run.
+        stall = (probe.worst_at * 1000, (probe.worst_at + probe.worst) * 1000) if probe and probe.count else None
         if "error" in report:
             raise RuntimeError(f"bench page failed in the {name} build: " + report["error"])
         # The first read runs from the page's release at `ready` to its
@@ -287,7 +289,7 @@ class Bench:
         # CPU of each read: from the sample before it to the one after.
         steps = ["ready"] + [f"pass-{i}" for i in range(1, 6)]
         passes = [cpu_between(cpu[a], cpu[b]) for a, b in zip(steps, steps[1:])]
-        return {"report": report, "mem": mem, "window": window, "trace": trace, "cpu": passes}
+        return {"report": report, "mem": mem, "window": window, "trace": trace, "cpu": passes, "stall": stall}
 
     def peer_run(self, files):
         """The bare web view: first reads from nginx without cache and (to

@@ -40,8 +40,10 @@ class _Event(ctypes.Union):
 
 class LoopProbe:
     """Pings `window` (an X window id) on `display` until stopped; `worst`
-    is the longest answer delay in seconds, `count` the answers seen, and
-    `missing` true when an answer took longer than `give_up`."""
+    is the longest answer delay in seconds, `count` the answers seen,
+    `worst_at` when the worst ping left (time.monotonic(), the clock of the
+    client's trace lines), and `missing` true when an answer took longer
+    than `give_up`."""
 
     def __init__(self, display, window, interval=0.02, give_up=60.0):
         self.window = int(window, 0) if isinstance(window, str) else int(window)
@@ -49,6 +51,7 @@ class LoopProbe:
         self.interval = interval
         self.give_up = give_up
         self.delays = []
+        self.sent = []
         self.missing = False
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
@@ -56,6 +59,10 @@ class LoopProbe:
     @property
     def worst(self):
         return max(self.delays, default=0.0)
+
+    @property
+    def worst_at(self):
+        return self.sent[self.delays.index(self.worst)] if self.delays else None
 
     @property
     def count(self):
@@ -98,6 +105,7 @@ class LoopProbe:
                     self.missing = True
                     return
                 self.delays.append(time.monotonic() - sent)
+                self.sent.append(sent)
                 self._stop.wait(self.interval)
         finally:
             _x11.XCloseDisplay(display)

@@ -424,9 +424,9 @@ TEST_F(CallMessages, AnswersForAPageThatWentAreNotSentAndTheirSlotsComeBack) {
 }
 
 // With a maker, the page's first message has the arena made ahead of its
-// first raw reply, with its first pages allocated.
+// first raw reply, with its first pages allocated, once its answers left.
 TEST_F(CallMessages, TheArenaIsMadeAheadOfTheFirstRawReply) {
-  WorkerPool maker(1, 4);
+  const auto maker = std::make_shared<WorkerPool>(1, 4);
   ReplyChannel channel(1024 * 1024);
   const auto message = calls_message(0, {}, {{"json"}});
   std::optional<ReplyParts> sent;
@@ -438,7 +438,7 @@ TEST_F(CallMessages, TheArenaIsMadeAheadOfTheFirstRawReply) {
                   made_before_sent = static_cast<bool>(channel.arena());
                   sent = std::move(parts);
                 },
-                &maker),
+                maker),
             CallsOutcome::handled);
   ASSERT_TRUE(sent.has_value());
   EXPECT_FALSE(made_before_sent);  // the answer did not wait for it
@@ -451,9 +451,9 @@ TEST_F(CallMessages, TheArenaIsMadeAheadOfTheFirstRawReply) {
     nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     asked = true;
   };
-  ASSERT_TRUE(maker.submit(probe));
+  ASSERT_TRUE(maker->submit(probe));
   ASSERT_TRUE(test_support::spin_until([&] { return asked.load(); }));
-  maker.close();
+  maker->close();
   EXPECT_EQ(nice.load(), kArenaMakerNice);
 }
 

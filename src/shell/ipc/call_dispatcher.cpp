@@ -222,7 +222,8 @@ bool CallDispatcher::try_run(std::unique_ptr<WorkerCall>& call) {
   // Refused work comes back untouched: the call is taken back out of it.
   auto box = std::make_shared<std::unique_ptr<WorkerCall>>(std::move(call));
   ++on_workers_;
-  UniqueFunction<void()> work = [this, box] {
+  UniqueFunction<void()> work = [this, box, submitted = trace::enabled() ? trace::now_ms() : 0.0] {
+    if (trace::enabled()) trace::line("ui", "to_worker_wait", submitted, trace::now_ms() - submitted);
     const auto held = std::move(*box);
     (*held)();
     finished();

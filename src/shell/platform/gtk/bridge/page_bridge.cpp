@@ -18,8 +18,9 @@ struct PageBridge::Shared {
   CallSink sink;  // empty once the bridge is gone
   // The thread of the main loop, which alone talks to the engine.
   GThread* main_thread = g_thread_self();
-  // Makes the pages' arenas ahead of their first raw reply.
-  WorkerPool arena_maker{1, 4, "talmire-arena"};
+  // Makes the pages' arenas ahead of their first raw reply; shared with the
+  // answers that start it.
+  std::shared_ptr<WorkerPool> arena_maker = std::make_shared<WorkerPool>(1, 4, "talmire-arena");
 };
 
 namespace {
@@ -95,7 +96,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   switch (handle_calls_message(webkit_user_message_get_name(message),
                                webkit_user_message_get_parameters(message), binding.origin,
                                binding.channel, binding.shared->sink, std::move(send),
-                               &binding.shared->arena_maker,
+                               binding.shared->arena_maker,
                                [main_thread = binding.shared->main_thread](
                                    UniqueFunction<void()> task) {
                                  run_on_main(main_thread, std::move(task));

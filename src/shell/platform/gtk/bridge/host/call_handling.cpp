@@ -58,7 +58,10 @@ class PendingReplies {
       }
     }
     // The engine's message is answered, or let go, on the main thread only.
-    UniqueFunction<void()> deliver = [send = std::move(send_), parts = std::move(parts)]() mutable {
+    UniqueFunction<void()> deliver = [send = std::move(send_), parts = std::move(parts),
+                                      posted = trace::enabled() ? trace::now_ms() : 0.0]() mutable {
+      if (trace::enabled()) trace::line("ui", "to_main_wait", posted, trace::now_ms() - posted);
+      const trace::Span span("ui", "reply_send");
       if (parts) send(std::move(*parts));
     };
     if (to_main_) {
@@ -113,7 +116,8 @@ void lower_this_thread() noexcept {
 
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
-                                  WorkerPool* arena_maker, const MainPoster& to_main) {
+                                  std::shared_ptr<WorkerPool> arena_maker,
+                                  const MainPoster& to_main) {
   auto batch = wire::decode_calls(name, params);
   if (!batch) {
     return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach
@@ -126,8 +130,24 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
     return CallsOutcome::breach;
   }
   if (!channel.on_calls(batch->header)) return CallsOutcome::breach;
-  const bool make_ahead =
-      arena_maker != nullptr && channel.source()->unmade() && channel.take_warm_turn();
+  // The page's first message has its arena made ahead of the first raw
+  // reply, once its own answers have left, so that making it never delays
+  // them: made on the side, at the lowest priority, so that it takes no
+  // core from the page or the calls. Refused: made on first use.
+  if (arena_maker && channel.source()->unmade() && channel.take_warm_turn()) {
+    send = [send = std::move(send), maker = std::move(arena_maker),
+            source = channel.source()](ReplyParts parts) mutable {
+      send(std::move(parts));
+      UniqueFunction<void()> make = [source = std::move(source)] {
+        lower_this_thread();
+        if (auto* arena = source->get()) {
+          const trace::Span span("ui", "arena_warm");
+          arena->warm(kReplyArenaWarmSize);
+        }
+      };
+      static_cast<void>(maker->submit(make));
+    };
+  }
   auto pending = std::make_shared<PendingReplies>(
       std::move(send), batch->calls.size(), channel.source(), channel.files(),
       batch->header.arena_id, channel.page(), channel.outstanding(), to_main);
@@ -138,22 +158,7 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
          Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator,
                    channel.page()));
   }
-  // Answers made here (refusals) leave before the arena is made.
   pending.reset();
-  if (make_ahead) {
-    // Made on the side, at the lowest priority, so that the page's first
-    // raw reply finds it made (or being made) and its first pages
-    // allocated, without taking a core from the page or the calls.
-    // Refused: made on first use.
-    UniqueFunction<void()> make = [source = channel.source()] {
-      lower_this_thread();
-      if (auto* arena = source->get()) {
-        const trace::Span span("ui", "arena_warm");
-        arena->warm(kReplyArenaWarmSize);
-      }
-    };
-    static_cast<void>(arena_maker->submit(make));
-  }
   return CallsOutcome::handled;
 }
 

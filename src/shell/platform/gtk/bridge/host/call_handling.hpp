@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/core/ipc_types.hpp"
@@ -51,13 +52,13 @@ static_assert(wire::kKeyBytes == ipc::kInvokeKeyLength, "the wire carries the ru
 // and `send` is let go on the main thread. A message that would take the
 // page's calls waiting for answers past wire::kMaxCallsInFlight is a
 // breach. With `arena_maker`, the first message of a page
-// has it make the page's arena ahead of need, once the answers made within
-// this call have left, on a thread lowered to kArenaMakerNice. A message
+// has it make the page's arena ahead of need, once that message's answers
+// have left, on a thread lowered to kArenaMakerNice. A message
 // that breaks the protocol reaches neither `sink` nor `send`, and the
 // channel is left as it was.
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
-                                  WorkerPool* arena_maker = nullptr,
+                                  std::shared_ptr<WorkerPool> arena_maker = nullptr,
                                   const MainPoster& to_main = {});
 
 }  // namespace talmire::shell::gtk
