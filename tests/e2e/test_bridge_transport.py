@@ -2,8 +2,9 @@
 calls, 8 and 64 in flight, each settling with its own reply (SHA-256
 checked); raw replies travel in one reply arena per web page, or in sealed
 memory files when it is full. Afterwards no reply file is left open or
-mapped, each process maps the arena at most once, and a page reload with
-another whole-pack read leaves the UI process with the descriptors it had."""
+mapped, each process maps the arena at most once, the arena's slots come
+back while the page makes no further call, and a page reload with another
+whole-pack read leaves the UI process with the descriptors it had."""
 
 import json
 import os
@@ -61,9 +62,23 @@ class BridgeTransport(harness.SessionTest):
 
     @classmethod
     def start_client(cls):
-        cls.client = cls.session.launch()
+        # Traced: the UI process says how many arena slots the page still
+        # holds whenever it gives some back.
+        cls.client = cls.session.launch(env=dict(cls.session.client_env(), TALMIRE_BRIDGE_TRACE="1"))
         cls.first = cls.wait_phase(1)
         processes = descendants(cls.client.pid)
+
+        # The page makes no call from its report until the reload.
+        def slots_held():
+            held = [d for side, event, _, d in harness.parse_trace(cls.client.stderr())
+                    if (side, event) == ("ui", "slots_held")]
+            return held[-1] if held else None
+
+        try:
+            cls.slots_back = harness.wait_until(lambda: slots_held() == 0, "every arena slot given back",
+                                                timeout=60)
+        except harness.Timeout:
+            cls.slots_back = slots_held()
 
         def settled():
             left = {pid: traces for pid in processes if (traces := memory_file_traces(pid))}
@@ -101,6 +116,9 @@ class BridgeTransport(harness.SessionTest):
         self.assertEqual(len(self.first["rounds"]), 2)  # 8 and 64 in flight
         for round_ in self.first["rounds"] + self.second["rounds"]:
             self.assertEqual(round_, {"files": files, "checked": files, "failures": []})
+
+    def test_the_slots_come_back_without_another_call(self):
+        self.assertIs(self.slots_back, True, f"the page still holds {self.slots_back} arena slots")
 
     def test_each_process_maps_the_arena_at_most_once(self):
         maps = {pid: [t for t in traces if not t.startswith("fd ")]

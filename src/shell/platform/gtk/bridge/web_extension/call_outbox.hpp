@@ -51,6 +51,8 @@ class CallOutbox {
   bool plan_flush() noexcept { return !std::exchange(flush_planned_, true); }
   // The planned flush runs now.
   void flush_started() noexcept { flush_planned_ = false; }
+  // Whether a flush is planned and has not started.
+  [[nodiscard]] bool flush_planned() const noexcept { return flush_planned_; }
   // The reply to a message of `calls` calls came, or the news that none will.
   void reply_came(std::size_t calls) noexcept { in_flight_ -= std::min(calls, in_flight_); }
   // Empties the outbox; the ids of the calls that did not leave.

@@ -29,6 +29,9 @@ struct PageChannel {
   // Bytes of the reply files this page has closed, said with the next
   // message so that the host may send more.
   std::uint64_t file_bytes_back = 0;
+  // A message of slots and files alone is planned for when the page's main
+  // loop is idle.
+  bool returns_planned = false;
 };
 
 // The channel of `page`, made on first use and kept on the page.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/core/trace.hpp"
@@ -78,12 +79,26 @@ bool has_returns(const PageChannel& channel) noexcept {
 }
 
 gboolean flush(gpointer data) noexcept;
+gboolean flush_returns(gpointer data) noexcept;
+
+void add_idle(gint priority, GSourceFunc function, WebKitWebPage* page) {
+  g_idle_add_full(priority, function, new WeakRef<WebKitWebPage>(page),
+                  [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+}
 
 // Flushes once the current task ends, unless a flush is planned already.
 void plan_flush(WebKitWebPage* page, PageChannel& channel) {
-  if (!channel.outbox.plan_flush()) return;
-  g_idle_add_full(G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page),
-                  [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+  if (channel.outbox.plan_flush()) add_idle(G_PRIORITY_DEFAULT, flush, page);
+}
+
+// Gives slots and files back once the page's main loop is idle, unless a
+// call takes them first. The page's answers to the replies that freed them
+// run as microtasks, which the engine runs after the current task, often
+// after an idle source of default priority: given back at once, they left
+// alone, one message more per reply for the host.
+void plan_returns(WebKitWebPage* page, PageChannel& channel) {
+  if (std::exchange(channel.returns_planned, true)) return;
+  add_idle(G_PRIORITY_DEFAULT_IDLE, flush_returns, page);
 }
 
 void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
@@ -118,7 +133,11 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   }
   // Calls that waited for room go now; slots and files copied out go back
   // without waiting for the page's next call.
-  if (channel.outbox.can_send() || has_returns(channel)) plan_flush(page.get(), channel);
+  if (channel.outbox.can_send()) {
+    plan_flush(page.get(), channel);
+  } else if (has_returns(channel)) {
+    plan_returns(page.get(), channel);
+  }
 }
 
 // Sends the next message of gathered calls, with the slots to give back.
@@ -158,6 +177,22 @@ gboolean flush(gpointer data) noexcept {
   } catch (const std::exception&) {
     // Out of memory: the calls not sent are released unsettled.
     for (const auto id : channel.outbox.drop_all()) channel.pending.take(id);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean flush_returns(gpointer data) noexcept {
+  const auto& weak_page = *static_cast<WeakRef<WebKitWebPage>*>(data);
+  const auto page = weak_page.get();
+  if (!page) return G_SOURCE_REMOVE;
+  auto& channel = page_channel(page.get());
+  channel.returns_planned = false;
+  // A call took them, or one about to leave will.
+  if (!has_returns(channel) || channel.outbox.flush_planned()) return G_SOURCE_REMOVE;
+  try {
+    send_calls(page.get(), channel);
+  } catch (const std::exception&) {
+    // Out of memory: they go with the next call.
   }
   return G_SOURCE_REMOVE;
 }
