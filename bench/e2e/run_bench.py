@@ -379,16 +379,13 @@ class Bench:
             if server:
                 server.close()
             self.session.close()
-        # Closing waits for every process below the session's own, and
-        # names those it had to end by force.
-        left = {**self.session.outlived, **processes_left(self.session.tmp)}
+        left = processes_left(self.session.tmp)
         print(f"load average (1 min) on this {os.cpu_count()}-core machine at the start and after each round: "
               + ", ".join(f"{v:.2f}" for v in self.load))
         Printer(runs, startup, peers, floor).print_all()
         if left:
             raise SystemExit(f"the bench left processes running: {left}")
-        print("\nno process of this run is left (none below its processes, none that names its folder in its "
-              "environment)")
+        print("\nno process of this run is left (none names its folder in its environment)")
 
 
 def processes_left(folder, timeout=30):

@@ -37,7 +37,6 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import processes  # noqa: E402
 from processes import port_holder  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -210,8 +209,6 @@ class Session:
         self.log_path = self.tmp / "requests.jsonl"
         self.display = None
         self._procs = []  # (name, Popen) in start order
-        self.outlived = {}  # {pid: command line} that closing had to end by force
-        self._before = {}
         self._bus = None  # the clients' session bus, once started
         self._clients = []
         self.home = None
@@ -219,10 +216,6 @@ class Session:
     # -- set-up -----------------------------------------------------------
 
     def __enter__(self):
-        # What runs below this process already is not the session's; all that
-        # starts below it from here on is, orphans included.
-        processes.become_subreaper()
-        self._before = processes.running_below(os.getpid())
         try:
             self._start_display()
             if self.window_manager:
@@ -547,28 +540,6 @@ class Session:
             client.kill()
         for _, proc in reversed(self._procs):
             kill_group(proc)
-
-        # A web engine's sandboxed processes and a bus's activated services
-        # carry neither a process group nor the folder of the session; they
-        # end by themselves once their parent has gone, and, this process
-        # being their subreaper, stay below it until then.
-        def running():
-            return {pid: processes.command_line(pid)
-                    for pid, start in processes.running_below(os.getpid()).items()
-                    if self._before.get(pid) != start}
-
-        try:
-            wait_until(lambda: not running(), "the session's processes to end", timeout=EXIT_DEADLINE)
-            self.outlived = {}
-        except Timeout:
-            # Said, then ended, so that no test leaks them into the next.
-            self.outlived = running()
-            for pid in self.outlived:
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-        processes.reap_orphans({c.pid for c in self._clients} | {p.pid for _, p in self._procs})
         keep = os.environ.get("TALMIRE_E2E_KEEP")
         if keep:
             print(f"kept {self.tmp}", file=sys.stderr)

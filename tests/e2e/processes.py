@@ -6,7 +6,6 @@ Processes come and go while /proc is read: a process or descriptor that
 vanishes half-way is left out, never an error, except where a function says
 otherwise."""
 
-import ctypes
 import os
 import re
 import socket
@@ -25,51 +24,6 @@ def parent_of(pid):
 def pids():
     """Every process id this user may see."""
     return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
-
-
-def start_time(pid):
-    """When `pid` started (clock ticks after boot), to tell it from a later
-    process with the same id; None once it ended (a zombie has ended)."""
-    try:
-        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    except OSError:
-        return None
-    return None if fields[0] in ("Z", "X") else int(fields[19])
-
-
-def become_subreaper():
-    """Makes this process the parent of every orphan below it, so that a
-    process whose parent ended (a web engine's sandboxed process, a bus's
-    activated service) stays below it rather than going to init."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
-
-
-_PR_SET_CHILD_SUBREAPER = 36
-
-
-def reap_orphans(keep):
-    """Collects the ended children of this process that no Popen of its own
-    waits for (orphans it took in as subreaper); `keep`: the pids that one
-    does."""
-    me = os.getpid()
-    for pid in pids():
-        if pid not in keep and parent_of(pid) == me and start_time(pid) is None:
-            try:
-                os.waitpid(pid, os.WNOHANG)
-            except ChildProcessError:
-                pass
-
-
-def running_below(root):
-    """{pid: start time} of the processes below `root` that run (a zombie
-    has ended)."""
-    out = {}
-    for pid in descendants(root):
-        if pid != root and (start := start_time(pid)) is not None:
-            out[pid] = start
-    return out
 
 
 def descendants(root):

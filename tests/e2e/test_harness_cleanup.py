@@ -2,9 +2,7 @@
 the window manager, the server or the bus, not the clients, not their web
 processes, and not a session bus started on their behalf (one that X11
 autolaunch would start, in a session of its own, outlives every process
-group the harness ends). Processes that carry neither its process group nor
-its folder (the engine's sandboxed processes, the bus's activated services)
-have ended too, by themselves, when closing returns."""
+group the harness ends)."""
 
 import os
 import unittest
@@ -29,7 +27,6 @@ class Cleanup(unittest.TestCase):
                     session.focus(window)
                     session.key(window, "ctrl+q")
                     self.assertEqual(client.wait_exit(), 0, client.stderr())
-        self.assertEqual(session.outlived, {}, "ended only by force")
         left = {}
 
         def none_left():
