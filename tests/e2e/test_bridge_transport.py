@@ -62,8 +62,8 @@ class BridgeTransport(harness.SessionTest):
 
     @classmethod
     def start_client(cls):
-        # Traced: the UI process says how many arena slots the page still
-        # holds whenever it gives some back.
+        # Traced: the UI process says how many arena slots the page holds
+        # whenever answers hand some over or the page gives some back.
         cls.client = cls.session.launch(env=dict(cls.session.client_env(), TALMIRE_BRIDGE_TRACE="1"))
         cls.first = cls.wait_phase(1)
         processes = descendants(cls.client.pid)

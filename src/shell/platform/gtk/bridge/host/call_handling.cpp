@@ -59,10 +59,20 @@ class PendingReplies {
     }
     // The engine's message is answered, or let go, on the main thread only.
     UniqueFunction<void()> deliver = [send = std::move(send_), parts = std::move(parts),
-                                      posted = trace::enabled() ? trace::now_ms() : 0.0]() mutable {
+                                      posted = trace::enabled() ? trace::now_ms() : 0.0,
+                                      arena =
+                                          trace::enabled() ? arena_->made() : nullptr]() mutable {
       if (trace::enabled()) trace::line("ui", "to_main_wait", posted, trace::now_ms() - posted);
-      const trace::Span span("ui", "reply_send");
-      if (parts) send(std::move(*parts));
+      {
+        const trace::Span span("ui", "reply_send");
+        if (parts) send(std::move(*parts));
+      }
+      // What the page holds of the arena once these slots are its own; said
+      // on this thread, as the slots it gives back are, so the last line
+      // is the state.
+      if (arena) {
+        trace::line("ui", "slots_held", trace::now_ms(), static_cast<double>(arena->held_slots()));
+      }
     };
     if (to_main_) {
       to_main_(std::move(deliver));

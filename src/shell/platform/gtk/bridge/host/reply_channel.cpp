@@ -84,7 +84,8 @@ bool ReplyChannel::on_calls(const wire::CallsHeader& header) {
   }
   if (target != nullptr) {
     for (const auto offset : header.releases) target->release(offset);
-    // What the page still holds of the arena it gave slots back from.
+    // What the page still holds of the arena it gave slots back from (also
+    // said as answers hand slots over).
     if (trace::enabled()) {
       trace::line("ui", "slots_held", trace::now_ms(), static_cast<double>(target->held_slots()));
     }

@@ -81,9 +81,16 @@ bool has_returns(const PageChannel& channel) noexcept {
 gboolean flush(gpointer data) noexcept;
 gboolean flush_returns(gpointer data) noexcept;
 
+// Runs `function` with `page` when the loop gets to it at `priority`; the
+// page is held weakly meanwhile (page_of() reads it back).
 void add_idle(gint priority, GSourceFunc function, WebKitWebPage* page) {
   g_idle_add_full(priority, function, new WeakRef<WebKitWebPage>(page),
                   [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+}
+
+// The page an idle source of add_idle() was added for; null once it went.
+GObjectPtr<WebKitWebPage> page_of(gpointer data) {
+  return static_cast<WeakRef<WebKitWebPage>*>(data)->get();
 }
 
 // Flushes once the current task ends, unless a flush is planned already.
@@ -162,8 +169,7 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
 // calls in flight lets; with no call to send, a message of the slots and
 // files to give back alone.
 gboolean flush(gpointer data) noexcept {
-  const auto& weak_page = *static_cast<WeakRef<WebKitWebPage>*>(data);
-  const auto page = weak_page.get();
+  const auto page = page_of(data);
   if (!page) return G_SOURCE_REMOVE;
   auto& channel = page_channel(page.get());
   channel.outbox.flush_started();
@@ -182,8 +188,7 @@ gboolean flush(gpointer data) noexcept {
 }
 
 gboolean flush_returns(gpointer data) noexcept {
-  const auto& weak_page = *static_cast<WeakRef<WebKitWebPage>*>(data);
-  const auto page = weak_page.get();
+  const auto page = page_of(data);
   if (!page) return G_SOURCE_REMOVE;
   auto& channel = page_channel(page.get());
   channel.returns_planned = false;
@@ -249,8 +254,7 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
         send_calls(page.get(), channel);
         break;
       case CallOutbox::Next::flush_later:
-        g_idle_add_full(G_PRIORITY_DEFAULT, flush, new WeakRef<WebKitWebPage>(page.get()),
-                        [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+        add_idle(G_PRIORITY_DEFAULT, flush, page.get());
         break;
       case CallOutbox::Next::nothing:
         break;
