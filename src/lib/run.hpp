@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "shell/app/platform.hpp"
 #include "shell/context/context_thread.hpp"
 #include "talmire/build_settings.hpp"
 
@@ -19,7 +20,8 @@ struct StartUp {
   shell::context::ContextFactory make_context;
   shell::context::ContextThreadOptions context_thread;
   // The build setting's, unless a test's client sets a shorter one.
-  std::chrono::seconds server_silence_limit = build_settings::kServerSilenceLimit;
+  std::chrono::seconds server_silence_limit =
+      build_settings::kServerSilenceLimit.value_or(shell::kDefaultServerSilenceLimit);
 };
 [[noreturn]] void run(StartUp start_up);
 

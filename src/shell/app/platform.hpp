@@ -89,6 +89,10 @@ class Platform {
   [[nodiscard]] virtual std::optional<std::string> running_app_name() const { return std::nullopt; }
 };
 
+// How long a page's server may stay silent before its load is stopped,
+// unless the build sets another limit.
+inline constexpr std::chrono::seconds kDefaultServerSilenceLimit{30};
+
 // What the program tells the backend about its game server, from its own build
 // settings: the host (with an optional ":port") and a PEM certificate trusted
 // for that host alone (empty: the system's trust only).
@@ -96,7 +100,7 @@ struct PlatformOptions {
   std::string game_host;
   std::string trusted_certificate_pem;
   // How long a page's server may stay silent before its load is stopped.
-  std::chrono::seconds server_silence_limit{30};
+  std::chrono::seconds server_silence_limit = kDefaultServerSilenceLimit;
   bool operator==(const PlatformOptions&) const = default;
 };
 

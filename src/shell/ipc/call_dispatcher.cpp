@@ -44,9 +44,9 @@ bool nesting_within(std::string_view text, std::size_t limit) noexcept {
 std::expected<Payload, std::string> parse_payload(std::variant<std::string, RawPayload> sent) {
   if (auto* raw = std::get_if<RawPayload>(&sent)) return Payload{std::move(*raw)};
   auto& text = std::get<std::string>(sent);
-  if (text.size() > kMaxPayloadBytes) return std::unexpected("Call payload too large");
+  if (text.size() > kMaxPayloadBytes) return std::unexpected(kPayloadTooLarge);
   if (!nesting_within(text, kMaxPayloadDepth)) {
-    return std::unexpected("Call payload nested too deeply");
+    return std::unexpected(kPayloadTooDeep);
   }
   mend_lone_surrogates(text);
   try {
@@ -122,16 +122,15 @@ class CallDispatcher::WorkerCall {
       return;
     }
     if (builtin_) {
-      if (owner_->threads_ == nullptr || owner_->ending_ ||
-          on_main_) {
+      if (owner_->threads_ == nullptr || owner_->ending_ || on_main_) {
         run_builtin(*owner_, name_, *payload, responder_);
         return;
       }
       // The shell's own commands act on the main loop: they run there.
       auto* owner = owner_;
-      static_cast<void>(owner_->threads_->to_main(
-          [owner, name = std::move(name_), payload = std::move(*payload),
-           responder = std::move(responder_)]() mutable {
+      static_cast<void>(
+          owner_->threads_->to_main([owner, name = std::move(name_), payload = std::move(*payload),
+                                     responder = std::move(responder_)]() mutable {
             run_builtin(*owner, name, payload, responder);
           }));
       return;
@@ -211,7 +210,8 @@ void CallDispatcher::handle(IncomingCall call, Responder responder) {
   // bytes (the exit's code: it acts on the loop, and must reach it even
   // when the loop takes no more posts), or once the workers stopped for the
   // exit: here.
-  if (threads_ == nullptr || ending_ || (builtin && work->payload_size() <= kMainThreadPayloadBytes)) {
+  if (threads_ == nullptr || ending_ ||
+      (builtin && work->payload_size() <= kMainThreadPayloadBytes)) {
     work->run_here();
     return;
   }
@@ -223,7 +223,8 @@ bool CallDispatcher::try_run(std::unique_ptr<WorkerCall>& call) {
   auto box = std::make_shared<std::unique_ptr<WorkerCall>>(std::move(call));
   ++on_workers_;
   UniqueFunction<void()> work = [this, box, submitted = trace::enabled() ? trace::now_ms() : 0.0] {
-    if (trace::enabled()) trace::line("ui", "to_worker_wait", submitted, trace::now_ms() - submitted);
+    if (trace::enabled())
+      trace::line("ui", "to_worker_wait", submitted, trace::now_ms() - submitted);
     const auto held = std::move(*box);
     (*held)();
     finished();

@@ -15,15 +15,11 @@
 
 #include "shell/acl/access_table.hpp"
 #include "shell/core/ipc_types.hpp"
+#include "shell/ipc/call_limits.hpp"
 #include "shell/ipc/handler_threads.hpp"
 
 namespace talmire::shell::ipc {
 
-// The most a call's JSON payload may hold: its text, and how deeply arrays
-// and objects nest in it. Far above any real call; the transport's own
-// limit on the text is the same.
-inline constexpr std::size_t kMaxPayloadBytes = std::size_t{1024} * 1024;
-inline constexpr std::size_t kMaxPayloadDepth = 64;
 // The shell's own commands (the exit: a code) are read on the main thread
 // up to this payload size; larger ones on a worker.
 inline constexpr std::size_t kMainThreadPayloadBytes = 256;

@@ -8,7 +8,7 @@
 namespace talmire::shell::ipc {
 
 std::expected<std::string, Error> generate_invoke_key() {
-  std::array<std::byte, 32> bytes{};
+  std::array<std::byte, kKeyBytes / 2> bytes{};
   if (auto filled = fill_random(bytes); !filled) return std::unexpected(filled.error());
   static constexpr std::string_view kHex = "0123456789abcdef";
   std::string key;

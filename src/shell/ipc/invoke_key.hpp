@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "shell/core/error.hpp"
+#include "shell/ipc/call_limits.hpp"
 
 namespace talmire::shell::ipc {
 
-// The length of every key generate_invoke_key() makes.
-inline constexpr std::size_t kInvokeKeyLength = 64;
-
-// 256 bits from the system's random source, as 64 lower-case hex digits;
-// an error when that source cannot be read.
+// 256 bits from the system's random source, as kKeyBytes lower-case hex
+// digits; an error when that source cannot be read.
 [[nodiscard]] std::expected<std::string, Error> generate_invoke_key();
 
 // Compares a presented key with the expected one in time independent of

@@ -198,9 +198,9 @@ TEST_F(WorkerDispatch, PayloadsPastTheSizeOrDepthLimitAreRefusedUnparsed) {
     const char* reason;
   };
   const Case cases[] = {
-      {"too large", "[" + std::string(kMaxPayloadBytes, ' ') + "]", "Call payload too large"},
+      {"too large", "[" + std::string(kMaxPayloadBytes, ' ') + "]", kPayloadTooLarge},
       {"too deep", std::string(kMaxPayloadDepth + 1, '[') + std::string(kMaxPayloadDepth + 1, ']'),
-       "Call payload nested too deeply"},
+       kPayloadTooDeep},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,7 +12,7 @@ TEST(InvokeKey, IsLongFreshHex) {
   ASSERT_TRUE(second_key.has_value()) << second_key.error().description;
   const std::string& first = *first_key;
   const std::string& second = *second_key;
-  EXPECT_EQ(first.size(), 64U);
+  EXPECT_EQ(first.size(), kKeyBytes);
   EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(first, second);
 }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "shell/page/start_failure_page.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/native_fallback.hpp"
 #include "shell/platform/gtk/web_view/own_page.hpp"
-#include "shell/platform/gtk/glib/signal.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -29,7 +29,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                : why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                  : "ended by the client");
   // A process that cannot stay up gets no new one to explain its end.
-  if (!respawn_guard(view).page_may_explain(RespawnGuard::Clock::now()) &&
+  if (!respawn_guard(view).page_may_explain(web_view::RespawnGuard::Clock::now()) &&
       show_native_fallback(view, texts)) {
     std::fputs("talmire: the web process cannot stay up; explaining without a page\n", stderr);
     return;

@@ -13,7 +13,7 @@ constexpr const char* kGuardKey = "talmire-respawn-guard";
 constexpr const char* kFallbackKey = "talmire-native-fallback";
 
 void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<RespawnGuard*>(data)->committed();
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<web_view::RespawnGuard*>(data)->committed();
 }
 
 // What the Reload button needs; owned by the button.
@@ -50,13 +50,14 @@ GtkWidget* wrapped_label(const std::string& text, const char* css_class) {
 
 }  // namespace
 
-RespawnGuard& respawn_guard(WebKitWebView* view) {
-  if (auto* guard = static_cast<RespawnGuard*>(g_object_get_data(G_OBJECT(view), kGuardKey))) {
+web_view::RespawnGuard& respawn_guard(WebKitWebView* view) {
+  if (auto* guard =
+          static_cast<web_view::RespawnGuard*>(g_object_get_data(G_OBJECT(view), kGuardKey))) {
     return *guard;
   }
-  auto* guard = new RespawnGuard();
+  auto* guard = new web_view::RespawnGuard();
   g_object_set_data_full(G_OBJECT(view), kGuardKey, guard,
-                         [](gpointer data) { delete static_cast<RespawnGuard*>(data); });
+                         [](gpointer data) { delete static_cast<web_view::RespawnGuard*>(data); });
   connect_signal<on_load_changed>(view, "load-changed", guard);
   return *guard;
 }
@@ -85,9 +86,9 @@ bool show_native_fallback(WebKitWebView* view, const OwnPageTexts& texts) {
   GtkWidget* button = gtk_button_new_with_label(words.button.c_str());
   gtk_widget_set_halign(button, GTK_ALIGN_START);
   auto target = std::make_unique<ReloadTarget>(ReloadTarget{view, content, texts.start_address});
-  g_signal_connect_data(button, "clicked", G_CALLBACK(on_reload), target.release(),
-                        [](gpointer data, GClosure*) { delete static_cast<ReloadTarget*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      button, "clicked", G_CALLBACK(on_reload), target.release(),
+      [](gpointer data, GClosure*) { delete static_cast<ReloadTarget*>(data); }, GConnectFlags{});
   gtk_box_append(GTK_BOX(panel), button);
   gtk_box_insert_child_after(GTK_BOX(parent), panel, content);
   gtk_widget_set_visible(content, FALSE);

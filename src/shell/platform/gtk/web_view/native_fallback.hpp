@@ -7,13 +7,13 @@
 #include <webkit/webkit.h>
 
 #include "shell/platform/gtk/web_view/own_page.hpp"
-#include "shell/platform/gtk/web_view/respawn_guard.hpp"
+#include "shell/web_view/respawn_guard.hpp"
 
 namespace talmire::shell::gtk {
 
 // The guard of `view`, made on first use and kept with the view; it learns
 // of the view's committed pages by itself.
-[[nodiscard]] RespawnGuard& respawn_guard(WebKitWebView* view);
+[[nodiscard]] web_view::RespawnGuard& respawn_guard(WebKitWebView* view);
 
 // Hides the view (with whatever layers the client's own views over it) and
 // shows the native explanation in its place, in the nearest box above it;

@@ -1,14 +1,14 @@
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
 
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/context_menu.hpp"
 #include "shell/platform/gtk/web_view/external_browser.hpp"
-#include "shell/platform/gtk/web_view/launch_pace.hpp"
 #include "shell/platform/gtk/web_view/game_stopped.hpp"
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/web_view/outside_drops.hpp"
-#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/server_silence.hpp"
 #include "shell/platform/gtk/web_view/start_failure.hpp"
+#include "shell/web_view/launch_pace.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -39,12 +39,12 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(const WebViewSetup& se
 // else is refused; nothing opens inside the app. At most one launch per
 // user gesture and one a second (LaunchPace), however many the page asks for.
 void send_away(WebKitWebView* view, WebKitNavigationAction* action) {
-  static LaunchPace pace;  // main thread only
+  static web_view::LaunchPace pace;  // main thread only
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   if (uri == nullptr || !opens_in_browser(uri)) return;
   if (!pace.allow(webkit_navigation_action_is_user_gesture(action) != FALSE,
-                  LaunchPace::Clock::now())) {
+                  web_view::LaunchPace::Clock::now())) {
     return;
   }
   open_in_browser(uri, GTK_WIDGET(view));

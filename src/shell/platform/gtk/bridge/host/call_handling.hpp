@@ -41,8 +41,6 @@ enum class CallsOutcome {
   breach,     // refused whole, nothing read: the web process broke the protocol
 };
 
-static_assert(wire::kKeyBytes == ipc::kInvokeKeyLength, "the wire carries the run's key");
-
 // Reads a calls message (wire::decode_calls): each call goes to `sink` with
 // `origin` filled in. Responders may answer on any thread: where the last
 // one is done, the reply message is built (so its bytes are never copied on

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/ipc/call_limits.hpp"
 #include "shell/page/transport_name.hpp"
 
 namespace talmire::shell::gtk::wire {
@@ -50,22 +51,20 @@ enum class ReplyKind : std::uint8_t {
   again = 6,
 };
 
-// Limits per field of one call, far above any real call (the commands take
-// a digest and a code), so that nothing a page sends makes the host parse,
-// copy or echo much. The page side refuses a call beyond them at once with
-// the field's fixed reason; the host treats one beyond them as a breach.
-inline constexpr std::size_t kMaxNameBytes = 512;
-// The key is the run's invoke key: exactly this long, no other length.
-inline constexpr std::size_t kKeyBytes = 64;
-inline constexpr std::size_t kMaxDocumentUrlBytes = std::size_t{8} * 1024;
-// JSON text or raw bytes.
-inline constexpr std::size_t kMaxPayloadBytes = std::size_t{1024} * 1024;
-
-// The most the calls of one message may carry, every field of every call
-// counted: a bound on what one message makes the host copy on its main
-// thread. A call within the field limits always fits; the page side starts
-// a new message past it.
-inline constexpr std::size_t kMaxCallBytes = std::size_t{4} * 1024 * 1024;
+// The neutral call limits and the reasons a call beyond one fails with
+// (ipc/call_limits.hpp). The page side refuses a call beyond a field's
+// limit at once with that field's reason and starts a new message before
+// kMaxCallBytes; the host treats a message beyond them as a breach.
+using ipc::kAddressTooLong;
+using ipc::kKeyBytes;
+using ipc::kKeyMalformed;
+using ipc::kMaxCallBytes;
+using ipc::kMaxCallsInFlight;
+using ipc::kMaxDocumentUrlBytes;
+using ipc::kMaxNameBytes;
+using ipc::kMaxPayloadBytes;
+using ipc::kNameTooLong;
+using ipc::kPayloadTooLarge;
 
 // A page's calls leave in messages of at most this many calls; replies
 // carry at most this many memory files each (beyond, bytes go inline), well
@@ -73,17 +72,7 @@ inline constexpr std::size_t kMaxCallBytes = std::size_t{4} * 1024 * 1024;
 inline constexpr std::size_t kMaxCallsPerMessage = 64;
 inline constexpr std::size_t kMaxFilesPerMessage = 64;
 
-// The most calls one page may have on their way: sent and not yet answered.
-// The page side's outbox waits beyond it; one call more is a breach.
-inline constexpr std::size_t kMaxCallsInFlight = 128;
-
 // Fixed reasons a call fails with when the bridge itself cannot carry it.
-// A call beyond a field's limit:
-inline constexpr const char* kNameTooLong = "Call too large: its name exceeds 512 bytes";
-inline constexpr const char* kKeyMalformed = "Call refused: its key is malformed";
-inline constexpr const char* kAddressTooLong =
-    "Call too large: its document address exceeds 8 KiB";
-inline constexpr const char* kPayloadTooLarge = "Call too large: its payload exceeds 1 MiB";
 // A reply the page side cannot read, map or hold:
 inline constexpr const char* kReplyMalformed = "Host reply malformed";
 inline constexpr const char* kReplyUnmappable = "Host reply could not be mapped";

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-namespace talmire::shell::gtk {
+namespace talmire::shell::web_view {
 
 class RespawnGuard {
  public:
@@ -39,4 +39,4 @@ class RespawnGuard {
   std::optional<Clock::time_point> last_death_;
 };
 
-}  // namespace talmire::shell::gtk
+}  // namespace talmire::shell::web_view

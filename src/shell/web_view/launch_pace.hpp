@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-namespace talmire::shell::gtk {
+namespace talmire::shell::web_view {
 
 class LaunchPace {
  public:
@@ -25,4 +25,4 @@ class LaunchPace {
   std::optional<Clock::time_point> last_;
 };
 
-}  // namespace talmire::shell::gtk
+}  // namespace talmire::shell::web_view
