@@ -151,8 +151,8 @@ BENCHMARK(BM_StoreIntoReplyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()-
 void touch_fresh(benchmark::State& state, int extra_flags) {
   const std::size_t size = pack().unpacked;
   for (auto _ : state) {
-    void* pages =
-        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | extra_flags, -1, 0);
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | extra_flags, -1, 0);
     if (pages == MAP_FAILED) {
       state.SkipWithError("mmap failed");
       return;

@@ -19,13 +19,16 @@ struct Launch {
   std::string url;
 };
 
-std::string host_without_port(std::string_view host) { return std::string(host.substr(0, host.find(':'))); }
+std::string host_without_port(std::string_view host) {
+  return std::string(host.substr(0, host.find(':')));
+}
 
 void trust_dev_certificate(WebKitNetworkSession* session) {
   const auto pem = talmire::build_settings::kDevTrustedCertPem;
   if (pem.empty()) return;
   GError* error = nullptr;
-  GTlsCertificate* cert = g_tls_certificate_new_from_pem(pem.data(), static_cast<gssize>(pem.size()), &error);
+  GTlsCertificate* cert =
+      g_tls_certificate_new_from_pem(pem.data(), static_cast<gssize>(pem.size()), &error);
   if (cert == nullptr) {
     std::fprintf(stderr, "bad certificate: %s\n", error->message);
     g_error_free(error);

@@ -35,7 +35,7 @@ TEST(CallOutbox, ALoneCallLeavesAtOnceOthersWaitForTheEndOfTheTask) {
   auto second = outbox.take();
   EXPECT_EQ(second.ids, (std::vector<std::uint64_t>{2, 3}));
   EXPECT_TRUE(outbox.empty());
-  EXPECT_EQ(outbox.in_flight(), 3U);  // calls, not messages
+  EXPECT_EQ(outbox.in_flight(), 3U);         // calls, not messages
   EXPECT_TRUE(outbox.take().calls.empty());  // nothing left: no message
   EXPECT_EQ(outbox.in_flight(), 3U);
 

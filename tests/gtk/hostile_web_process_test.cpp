@@ -362,7 +362,8 @@ TEST_F(HostileWebProcess, ThePayloadsAtTheLimitAreRefusedOrReadCheaply) {
   std::string objects = R"({"x":[)";
   while (objects.size() < wire::kMaxPayloadBytes - 8) objects += "{},";
   objects += "{}]}";
-  const std::string name = std::string(kRead) + std::string(wire::kMaxNameBytes - kRead.size(), '\x01');
+  const std::string name =
+      std::string(kRead) + std::string(wire::kMaxNameBytes - kRead.size(), '\x01');
   struct Case {
     const char* what;
     std::string_view name;
@@ -375,8 +376,9 @@ TEST_F(HostileWebProcess, ThePayloadsAtTheLimitAreRefusedOrReadCheaply) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    GVariant* calls[] = {wire::encode_call({bytes_of(c.name), bytes_of(test_support::kKey), bytes_of(kPlayPage),
-                                            wire::PayloadKind::json, bytes_of(c.payload)})};
+    GVariant* calls[] = {
+        wire::encode_call({bytes_of(c.name), bytes_of(test_support::kKey), bytes_of(kPlayPage),
+                           wire::PayloadKind::json, bytes_of(c.payload)})};
     const auto message = as_received(wire::encode_calls({}, calls));
     const auto handled = host_.deliver(message.get());
     ASSERT_EQ(handled.outcome, CallsOutcome::handled);
@@ -433,8 +435,7 @@ TEST_F(HostileWebProcess, SixtyNewDocumentsKeepingEveryDescriptorMakeNoNewArena)
     auto handled = host_.deliver(message.get());
     ASSERT_EQ(handled.outcome, CallsOutcome::handled);
     ASSERT_TRUE(handled.replies);
-    const auto replies =
-        wire::decode_replies(wire::kRepliesMessage, handled.replies->params.get());
+    const auto replies = wire::decode_replies(wire::kRepliesMessage, handled.replies->params.get());
     ASSERT_TRUE(replies && replies->size() == 1);
     EXPECT_EQ(replies->arena_id, arena->id());
     ASSERT_EQ(replies->at(0).kind, wire::ReplyKind::raw_arena);
@@ -497,8 +498,8 @@ bool breaks_the_protocol(GVariant* message) {
   for (gsize i = 0; i < count; ++i) {
     const GVariantPtr call(g_variant_get_child_value(calls.get(), i));
     wire::CallFields fields;
-    std::span<const std::byte>* parts[] = {&fields.name, &fields.key, &fields.document_url,
-                                           nullptr, &fields.payload};
+    std::span<const std::byte>* parts[] = {&fields.name, &fields.key, &fields.document_url, nullptr,
+                                           &fields.payload};
     for (gsize part = 0; part < std::size(parts); ++part) {
       if (parts[part] == nullptr) continue;
       const GVariantPtr bytes(g_variant_get_child_value(call.get(), part));

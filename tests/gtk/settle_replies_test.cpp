@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include "support/object_leaks.hpp"
 
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/web_extension/settle_reply.hpp"
 #include "shell/platform/gtk/bridge/wire/memory_file.hpp"
 #include "shell/platform/gtk/bridge/wire/replies_message.hpp"
 #include "shell/platform/gtk/bridge/wire/variant_bytes.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {

@@ -107,9 +107,8 @@ std::string game_stopped_page(std::string_view app_name, std::string_view start_
   page += "<p>" + html_escape(texts.body) + "</p>\n";
   page += "<p>" + html_escape(texts.hint) + "</p>\n";
   page += "<button type=\"button\" id=\"reload\" autofocus data-start=\"" +
-          html_escape(start_address) +
-          "\" onclick=\"location.assign(this.dataset.start)\">" + html_escape(texts.button) +
-          "</button>\n";
+          html_escape(start_address) + "\" onclick=\"location.assign(this.dataset.start)\">" +
+          html_escape(texts.button) + "</button>\n";
   page += "</main>\n</body>\n</html>\n";
   return page;
 }

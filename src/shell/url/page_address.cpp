@@ -175,8 +175,7 @@ class Parser {
           in_password = true;
           continue;
         }
-        append_encoded(in_password ? address_.password : address_.username, c,
-                       EncodeSet::userinfo);
+        append_encoded(in_password ? address_.password : address_.username, c, EncodeSet::userinfo);
       }
     }
 

@@ -104,11 +104,12 @@ void on_call(GDBusConnection*, const char* sender, const char*, const char*, con
     guint flags = 0;
     g_variant_get(parameters, "(u)", &flags);
     bool any = false;
-    for (const auto& [cookie, inhibition] : inhibitions) any = any || (inhibition.flags & flags) != 0;
+    for (const auto& [cookie, inhibition] : inhibitions)
+      any = any || (inhibition.flags & flags) != 0;
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", any));
   } else {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                               method);
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
   }
 }
 

@@ -61,7 +61,8 @@ TEST(PageAddress, CanonicalComponents) {
 TEST(PageAddress, QueriesAndFragmentsAsTheEngineWritesThem) {
   const AddressCase cases[] = {
       {"https://h/play/?k[]=1", {"https", "", "", "h", "", "/play/", "k[]=1", ""}},
-      {"https://h/play/?x=%zz#/map|x{1}", {"https", "", "", "h", "", "/play/", "x=%zz", "/map|x{1}"}},
+      {"https://h/play/?x=%zz#/map|x{1}",
+       {"https", "", "", "h", "", "/play/", "x=%zz", "/map|x{1}"}},
       {"https://h/play/#a#b", {"https", "", "", "h", "", "/play/", "", "a#b"}},
       {"https://h/play/?q=a\\b", {"https", "", "", "h", "", "/play/", "q=a\\b", ""}},
       {"https://h/play/?a^b`c{d}e|f", {"https", "", "", "h", "", "/play/", "a^b`c{d}e|f", ""}},
@@ -80,7 +81,8 @@ TEST(PageAddress, QueriesAndFragmentsAsTheEngineWritesThem) {
       {"http://example.org/test?a#%GH", {"http", "", "", "example.org", "", "/test", "a", "%GH"}},
       {"http://example.org/test?\xE2\x8C\xA3",
        {"http", "", "", "example.org", "", "/test", "%E2%8C%A3", ""}},
-      {"http://foo.bar/baz?qux#foo<bar", {"http", "", "", "foo.bar", "", "/baz", "qux", "foo%3Cbar"}},
+      {"http://foo.bar/baz?qux#foo<bar",
+       {"http", "", "", "foo.bar", "", "/baz", "qux", "foo%3Cbar"}},
       {"wss://host/dir/? !\"$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
        {"wss", "", "", "host", "", "/dir/", "%20!%22$%&%27()*+,-./:;%3C=%3E?@[\\]^_`{|}~", ""}},
       {"wss://host/dir/# !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
@@ -110,8 +112,10 @@ TEST(PageAddress, PathsAsTheEngineWritesThem) {
       {"http://example.com/foo/bar//..", {"http", "", "", "example.com", "", "/foo/bar/", "", ""}},
       {"http://example.com/foo/.", {"http", "", "", "example.com", "", "/foo/", "", ""}},
       {"http://example.com/foo%2zbar", {"http", "", "", "example.com", "", "/foo%2zbar", "", ""}},
-      {"http://example.com\\\\foo\\\\bar", {"http", "", "", "example.com", "", "//foo//bar", "", ""}},
-      {"http://example.com/\xE4\xBD\xA0", {"http", "", "", "example.com", "", "/%E4%BD%A0", "", ""}},
+      {"http://example.com\\\\foo\\\\bar",
+       {"http", "", "", "example.com", "", "//foo//bar", "", ""}},
+      {"http://example.com/\xE4\xBD\xA0",
+       {"http", "", "", "example.com", "", "/%E4%BD%A0", "", ""}},
       {"wss://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~",
        {"wss", "", "", "host", "", "/%20!%22$%&'()*+,-./:;%3C=%3E@[/]^_%60%7B|%7D~", "", ""}},
       {"foo://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~",
@@ -137,11 +141,10 @@ TEST(PageAddress, PortsAsTheEngineWritesThem) {
       {"http://[2001::1]:80", {"http", "", "", "[2001::1]", "", "/", "", ""}},
   };
   for (const auto& c : cases) expect_parses(c);
-  for (const char* text :
-       {"http://f:b/c", "http://f: /c", "http://f:fifty-two/c", "http://f:999999/c",
-        "non-special://f:999999/c", "http://f: 21 / b ? d # e ", "http://foo:-80/",
-        "http://f:4294967377/c", "http://f:18446744073709551697/c", "http://[1::2]:3:4",
-        "sc://:12/"}) {
+  for (const char* text : {"http://f:b/c", "http://f: /c", "http://f:fifty-two/c",
+                           "http://f:999999/c", "non-special://f:999999/c",
+                           "http://f: 21 / b ? d # e ", "http://foo:-80/", "http://f:4294967377/c",
+                           "http://f:18446744073709551697/c", "http://[1::2]:3:4", "sc://:12/"}) {
     expect_fails(text);
   }
 }
@@ -153,24 +156,28 @@ TEST(PageAddress, UserNamesAsTheEngineWritesThem) {
       {"http://&a:foo(b]c@d:2/", {"http", "&a", "foo(b%5Dc", "d", "2", "/", "", ""}},
       {"http://::@c@d:2", {"http", "", "%3A%40c", "d", "2", "/", "", ""}},
       {"http://foo.com:b@d/", {"http", "foo.com", "b", "d", "", "/", "", ""}},
-      {"https://@test@test@example:800/", {"https", "%40test%40test", "", "example", "800", "/", "", ""}},
+      {"https://@test@test@example:800/",
+       {"https", "%40test%40test", "", "example", "800", "/", "", ""}},
       {"https://@@@example", {"https", "%40%40", "", "example", "", "/", "", ""}},
-      {"http://`{}:`{}@h/`{}?`{}", {"http", "%60%7B%7D", "%60%7B%7D", "h", "", "/%60%7B%7D", "`{}", ""}},
-      {"http://%25DOMAIN:foobar@foodomain.com/", {"http", "%25DOMAIN", "foobar", "foodomain.com", "", "/", "", ""}},
+      {"http://`{}:`{}@h/`{}?`{}",
+       {"http", "%60%7B%7D", "%60%7B%7D", "h", "", "/%60%7B%7D", "`{}", ""}},
+      {"http://%25DOMAIN:foobar@foodomain.com/",
+       {"http", "%25DOMAIN", "foobar", "foodomain.com", "", "/", "", ""}},
       {"http:a:b@www.example.com", {"http", "a", "b", "www.example.com", "", "/", "", ""}},
       {"http://foo:\xF0\x9F\x92\xA9@example.com/bar",
        {"http", "foo", "%F0%9F%92%A9", "example.com", "", "/bar", "", ""}},
       {"wss:// !\"$%&'()*+,-.;<=>@[]^_`{|}~@host/",
-       {"wss", "%20!%22$%&'()*+,-.%3B%3C%3D%3E%40%5B%5D%5E_%60%7B%7C%7D~", "", "host", "", "/", "", ""}},
+       {"wss", "%20!%22$%&'()*+,-.%3B%3C%3D%3E%40%5B%5D%5E_%60%7B%7C%7D~", "", "host", "", "/", "",
+        ""}},
       // "\" ends the authority: the host is what precedes it.
       {"http:\\\\a\\b:c\\d@foo.com\\", {"http", "", "", "a", "", "/b:c/d@foo.com/", "", ""}},
       {"https://evil.example\\@play.example/play/",
        {"https", "", "", "evil.example", "", "/@play.example/play/", "", ""}},
   };
   for (const auto& c : cases) expect_parses(c);
-  for (const char* text : {"http://user:pass@/", "http://user@/www.example.com", "http://@/www.example.com",
-                           "http:@:www.example.com", "http://a:b@/www.example.com", "sc://@/",
-                           "sc://te@s:t@/"}) {
+  for (const char* text :
+       {"http://user:pass@/", "http://user@/www.example.com", "http://@/www.example.com",
+        "http:@:www.example.com", "http://a:b@/www.example.com", "sc://@/", "sc://te@s:t@/"}) {
     expect_fails(text);
   }
 }
@@ -178,7 +185,8 @@ TEST(PageAddress, UserNamesAsTheEngineWritesThem) {
 TEST(PageAddress, HostsAsTheEngineWritesThem) {
   const AddressCase cases[] = {
       {"http://ExAmPlE.CoM", {"http", "", "", "example.com", "", "/", "", ""}},
-      {"https://PLAY.Talmire.EXAMPLE/play/", {"https", "", "", "play.talmire.example", "", "/play/", "", ""}},
+      {"https://PLAY.Talmire.EXAMPLE/play/",
+       {"https", "", "", "play.talmire.example", "", "/play/", "", ""}},
       {"http://example\t.\norg", {"http", "", "", "example.org", "", "/", "", ""}},
       {"http://./", {"http", "", "", ".", "", "/", "", ""}},
       {"http://!\"$&'()*+,-.;=_`{}~/", {"http", "", "", "!\"$&'()*+,-.;=_`{}~", "", "/", "", ""}},
@@ -201,9 +209,11 @@ TEST(PageAddress, HostsAsTheEngineWritesThem) {
       {"http://[::127.0.0.1]", {"http", "", "", "[::7f00:1]", "", "/", "", ""}},
       {"http://[0:0:0:0:0:0:13.1.68.3]", {"http", "", "", "[::d01:4403]", "", "/", "", ""}},
       {"http://[0:1:0:1:0:1:0:1]", {"http", "", "", "[0:1:0:1:0:1:0:1]", "", "/", "", ""}},
-      {"https://[0:0:0:0:0:0:0:1]:8443/play/", {"https", "", "", "[::1]", "8443", "/play/", "", ""}},
+      {"https://[0:0:0:0:0:0:0:1]:8443/play/",
+       {"https", "", "", "[::1]", "8443", "/play/", "", ""}},
       {"https://[::]/", {"https", "", "", "[::]", "", "/", "", ""}},
-      {"non-special://[1:2:0:0:5:0:0:0]/", {"non-special", "", "", "[1:2:0:0:5::]", "", "/", "", ""}},
+      {"non-special://[1:2:0:0:5:0:0:0]/",
+       {"non-special", "", "", "[1:2:0:0:5::]", "", "/", "", ""}},
       {"https://[2001:DB8::A]/", {"https", "", "", "[2001:db8::a]", "", "/", "", ""}},
       // IDN: in the ASCII form an engine writes, kept in lower case.
       {"https://xn--fa-hia.example/", {"https", "", "", "xn--fa-hia.example", "", "/", "", ""}},
@@ -213,16 +223,19 @@ TEST(PageAddress, HostsAsTheEngineWritesThem) {
   for (const auto& c : cases) expect_parses(c);
   for (const char* text :
        {"http://example example.com", "http://Goo%20 goo%7C|.com", "http://[]", "http://[:]",
-        "http://a\x01" "b/", "http://a%b/", "http://a<b", "http://a^b", "http://a|b/", "http://ho%00st/",
+        "http://a\x01"
+        "b/",
+        "http://a%b/", "http://a<b", "http://a^b", "http://a|b/", "http://ho%00st/",
         "http://ho%25st/", "http://ho%2Fst/", "http://ho%40st/", "http://ho%7Cst/", "http://%25",
         "http://192.168.0.257", "http://10000000000", "http://4294967296", "http://0xffffffff1",
-        "http://256.256.256.256", "https://0x100000000/test", "http://1.2.3.4.5", "http://0..0x300/",
-        "http://1.2.3.08", "http://09.2.3.4", "http://foo.1.2.3.4", "http://foo.09", "http://foo.0x",
-        "http://0999999999999999999/", "http://[0:1:2:3:4:5:6:7:8]", "https://[0::0::0]",
-        "https://[0:.0]", "https://[0:0:]", "https://[0:1.00.0.0.0]", "https://[0:1.290.0.0.0]",
-        "https://[0:1.23.23]", "http://[::127.0.0.0.1]", "http://[::1.2.3.]", "http://[www.google.com]/",
-        "http://2001::1", "http://2001::1]", "non-special://[:80/", "sc://a b/", "sc://a<b",
-        "sc://a[b/", "sc://a\\b/", "sc://a|b/", "http://?", "http://#",
+        "http://256.256.256.256", "https://0x100000000/test", "http://1.2.3.4.5",
+        "http://0..0x300/", "http://1.2.3.08", "http://09.2.3.4", "http://foo.1.2.3.4",
+        "http://foo.09", "http://foo.0x", "http://0999999999999999999/",
+        "http://[0:1:2:3:4:5:6:7:8]", "https://[0::0::0]", "https://[0:.0]", "https://[0:0:]",
+        "https://[0:1.00.0.0.0]", "https://[0:1.290.0.0.0]", "https://[0:1.23.23]",
+        "http://[::127.0.0.0.1]", "http://[::1.2.3.]", "http://[www.google.com]/", "http://2001::1",
+        "http://2001::1]", "non-special://[:80/", "sc://a b/", "sc://a<b", "sc://a[b/",
+        "sc://a\\b/", "sc://a|b/", "http://?", "http://#",
         // IDN written in Unicode: the engine never writes hosts this way.
         "https://fa\xC3\x9F.ExAmPlE/", "http://\xE4\xBD\xA0\xE5\xA5\xBD", "https://%e2%98%83",
         "https://example.com%80/", "http://\xEF\xBC\xA7\xEF\xBD\x8F.com"}) {

@@ -148,12 +148,12 @@ void GtkPlatform::on_activate(GApplication* app, gpointer self) {
 std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config,
                                                       const WebViewSetup& webview) {
   if (!app_ || handed_over_) return std::unexpected(Error{"the windowing runtime is not set up"});
-  WebKitWebView* view = make_web_view(web_context_.get(), session_, config, webview, options_.server_silence_limit);
+  WebKitWebView* view =
+      make_web_view(web_context_.get(), session_, config, webview, options_.server_silence_limit);
   bridge_->attach(view, config.label, webview.label);
-  windows_.push_back(
-      std::make_unique<MainWindow>(app_.get(), config, view, icon_.get(),
-                                   menu_ ? menu_->keys() : std::vector<MenuKey>{},
-                                   [this](std::string_view label) { on_window_destroyed(label); }));
+  windows_.push_back(std::make_unique<MainWindow>(
+      app_.get(), config, view, icon_.get(), menu_ ? menu_->keys() : std::vector<MenuKey>{},
+      [this](std::string_view label) { on_window_destroyed(label); }));
   screen_keepers_.push_back(std::make_unique<ScreenKeeper>(app_.get(), windows_.back()->window()));
   webkit_web_view_load_uri(view, config.url.c_str());
   return {};

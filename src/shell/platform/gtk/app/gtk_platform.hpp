@@ -12,13 +12,13 @@
 
 #include "shell/app/platform.hpp"
 #include "shell/core/unique_function.hpp"
-#include "shell/platform/gtk/menu/app_menu.hpp"
-#include "shell/platform/gtk/bridge/page_bridge.hpp"
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/app/loop_tasks.hpp"
 #include "shell/platform/gtk/app/screen_keeper.hpp"
-#include "shell/platform/gtk/window/main_window.hpp"
 #include "shell/platform/gtk/app/site_data_lock.hpp"
+#include "shell/platform/gtk/bridge/page_bridge.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/menu/app_menu.hpp"
+#include "shell/platform/gtk/window/main_window.hpp"
 
 namespace talmire::shell::gtk {
 

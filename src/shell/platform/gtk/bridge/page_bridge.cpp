@@ -7,9 +7,9 @@
 
 #include "shell/core/trace.hpp"
 #include "shell/platform/gtk/bridge/extension_location.hpp"
+#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
-#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -93,14 +93,13 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
                                     wire::kRepliesMessage, parts.params.get(), parts.fds.get())
                               : webkit_user_message_new(wire::kRepliesMessage, parts.params.get()));
   };
-  switch (handle_calls_message(webkit_user_message_get_name(message),
-                               webkit_user_message_get_parameters(message), binding.origin,
-                               binding.channel, binding.shared->sink, std::move(send),
-                               binding.shared->arena_maker,
-                               [main_thread = binding.shared->main_thread](
-                                   UniqueFunction<void()> task) {
-                                 run_on_main(main_thread, std::move(task));
-                               })) {
+  switch (handle_calls_message(
+      webkit_user_message_get_name(message), webkit_user_message_get_parameters(message),
+      binding.origin, binding.channel, binding.shared->sink, std::move(send),
+      binding.shared->arena_maker,
+      [main_thread = binding.shared->main_thread](UniqueFunction<void()> task) {
+        run_on_main(main_thread, std::move(task));
+      })) {
     case CallsOutcome::not_calls:
       return FALSE;
     case CallsOutcome::handled:

@@ -8,9 +8,9 @@
 
 #include "shell/menu/about.hpp"
 #include "shell/menu/labels.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/menu/key_equivalents.hpp"
 #include "shell/platform/gtk/window/main_window.hpp"
-#include "shell/platform/gtk/glib/signal.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

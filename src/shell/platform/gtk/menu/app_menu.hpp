@@ -14,8 +14,8 @@
 #include "shell/core/error.hpp"
 #include "shell/menu/install.hpp"
 #include "shell/menu/menu_model.hpp"
-#include "shell/platform/gtk/menu/about_dialog.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/menu/about_dialog.hpp"
 #include "shell/platform/gtk/window/key_router.hpp"
 
 namespace talmire::shell::gtk {

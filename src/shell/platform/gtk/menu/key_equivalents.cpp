@@ -39,8 +39,6 @@ std::expected<std::vector<std::string>, Error> gtk_accelerators(const menu::Acti
   return accels;
 }
 
-bool kept_from_page(std::string_view accelerator) noexcept {
-  return accelerator == kFullScreenKey;
-}
+bool kept_from_page(std::string_view accelerator) noexcept { return accelerator == kFullScreenKey; }
 
 }  // namespace talmire::shell::gtk

@@ -45,7 +45,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       watch->stop();
       const char* uri = webkit_web_view_get_uri(view);
       if (uri != nullptr && std::string_view(uri) == kStartFailureAddress) return;
-      watch->timer = g_timeout_add_seconds(static_cast<guint>(watch->limit.count()), &on_silence, watch);
+      watch->timer =
+          g_timeout_add_seconds(static_cast<guint>(watch->limit.count()), &on_silence, watch);
       return;
     }
     case WEBKIT_LOAD_COMMITTED:

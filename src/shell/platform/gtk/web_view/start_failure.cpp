@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/platform/gtk/web_view/own_page.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
+#include "shell/platform/gtk/web_view/own_page.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -76,7 +76,8 @@ gboolean on_tls_failed(WebKitWebView* view, gchar*, GTlsCertificate*, GTlsCertif
 }  // namespace
 
 void show_load_failure(WebKitWebView* view, const LoadFailure& failure) {
-  const auto* texts = static_cast<const OwnPageTexts*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  const auto* texts =
+      static_cast<const OwnPageTexts*>(g_object_get_data(G_OBJECT(view), kStateKey));
   if (texts != nullptr) show_failure_page(view, *texts, failure);
 }
 

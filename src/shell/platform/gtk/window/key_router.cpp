@@ -115,9 +115,10 @@ void KeyRouter::track(GdkEvent* event, const Binding& binding) {
   Tracked& tracked = tracked_.emplace_back(Tracked{gdk_event_ref(event), &binding, next_id_++});
 
   auto deadline = std::make_unique<PingCall>(PingCall{this, tracked.id, nullptr});
-  tracked.timer = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(kAnswerLimit.count()), &KeyRouter::on_deadline,
-      deadline.release(), [](gpointer p) { std::default_delete<PingCall>{}(static_cast<PingCall*>(p)); });
+  tracked.timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(kAnswerLimit.count()),
+                                     &KeyRouter::on_deadline, deadline.release(), [](gpointer p) {
+                                       std::default_delete<PingCall>{}(static_cast<PingCall*>(p));
+                                     });
 
   tracked.ping = g_cancellable_new();
   auto* ping = new PingCall{this, tracked.id, G_CANCELLABLE(g_object_ref(tracked.ping))};
@@ -209,7 +210,8 @@ void KeyRouter::on_answer(GObject* view, GAsyncResult* result, gpointer call) {
   std::unique_ptr<PingCall> ping(static_cast<PingCall*>(call));
   GObjectPtr<GCancellable> cancel = adopt(ping->cancel);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value != nullptr) g_object_unref(value);
   if (error != nullptr) g_error_free(error);
   // Cancelled: the router let go of this key (or is gone).

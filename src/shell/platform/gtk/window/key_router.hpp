@@ -52,9 +52,9 @@ class KeyRouter {
     GdkEvent* event;  // one reference; the same event comes back if unhandled
     const Binding* binding;
     std::uint64_t id;
-    guint timer = 0;                 // the answer's deadline, while waiting
-    GCancellable* ping = nullptr;    // one reference, while waiting
-    bool acted = false;              // the menu acted without the answer
+    guint timer = 0;               // the answer's deadline, while waiting
+    GCancellable* ping = nullptr;  // one reference, while waiting
+    bool acted = false;            // the menu acted without the answer
   };
   struct PingCall;
 

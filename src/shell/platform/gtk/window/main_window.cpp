@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/window/content_size.hpp"
 #include "shell/platform/gtk/window/own_style.hpp"
-#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/window/toolkit_inspector.hpp"
 #include "shell/platform/gtk/window/window_icon.hpp"
 

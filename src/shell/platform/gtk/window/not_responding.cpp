@@ -9,8 +9,7 @@
 namespace talmire::shell::gtk {
 
 NotRespondingNotice::NotRespondingNotice(GtkOverlay* overlay, WebKitWebView* view,
-                                         std::string_view app_name,
-                                         std::string_view start_address)
+                                         std::string_view app_name, std::string_view start_address)
     : overlay_(overlay), view_(view), start_address_(start_address) {
   use_own_style(GTK_WIDGET(overlay_));
   notice_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

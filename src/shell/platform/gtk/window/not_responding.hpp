@@ -40,9 +40,9 @@ class NotRespondingNotice {
   std::string start_address_;
   GtkWidget* notice_ = nullptr;  // owned by the overlay
   GtkWidget* reload_ = nullptr;
-  bool waiting_ = false;         // Wait chosen during this hang
-  bool reloading_ = false;       // Reload chosen: load once the process has ended
-  guint reload_source_ = 0;      // that load, due on the loop
+  bool waiting_ = false;     // Wait chosen during this hang
+  bool reloading_ = false;   // Reload chosen: load once the process has ended
+  guint reload_source_ = 0;  // that load, due on the loop
 };
 
 }  // namespace talmire::shell::gtk

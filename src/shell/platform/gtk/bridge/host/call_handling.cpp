@@ -134,9 +134,9 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
                                                      : CallsOutcome::not_calls;
   }
   // The page side keeps to the cap: one call more is not its doing.
-  if (batch->calls.size() > wire::kMaxCallsInFlight - std::min<std::size_t>(
-                                                           channel.outstanding()->load(),
-                                                           wire::kMaxCallsInFlight)) {
+  if (batch->calls.size() >
+      wire::kMaxCallsInFlight -
+          std::min<std::size_t>(channel.outstanding()->load(), wire::kMaxCallsInFlight)) {
     return CallsOutcome::breach;
   }
   if (!channel.on_calls(batch->header)) return CallsOutcome::breach;

@@ -13,7 +13,8 @@ namespace {
 
 class ReplyFile final : public OwnedBytes::Storage {
  public:
-  ReplyFile(wire::UniqueFd fd, wire::Mapping mapping) : fd_(std::move(fd)), mapping_(std::move(mapping)) {}
+  ReplyFile(wire::UniqueFd fd, wire::Mapping mapping)
+      : fd_(std::move(fd)), mapping_(std::move(mapping)) {}
   std::span<std::byte> bytes() noexcept override { return mapping_.bytes(); }
 
   std::expected<wire::UniqueFd, Error> seal() {

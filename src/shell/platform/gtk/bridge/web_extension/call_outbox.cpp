@@ -21,7 +21,8 @@ CallOutbox::Batch CallOutbox::take() {
   batch.calls.reserve(wire::kMaxCallsPerMessage);
   batch.ids.reserve(wire::kMaxCallsPerMessage);
   std::size_t bytes = 0;
-  const std::size_t room = std::min(wire::kMaxCallsPerMessage, wire::kMaxCallsInFlight - in_flight_);
+  const std::size_t room =
+      std::min(wire::kMaxCallsPerMessage, wire::kMaxCallsInFlight - in_flight_);
   while (!waiting_.empty() && batch.calls.size() < room &&
          (batch.calls.empty() || waiting_.front().size <= wire::kMaxCallBytes - bytes)) {
     auto& front = waiting_.front();

@@ -8,15 +8,15 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
 
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/wire/wire_format.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 

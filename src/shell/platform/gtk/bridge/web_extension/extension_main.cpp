@@ -2,8 +2,8 @@
 
 #include <webkit/webkit-web-process-extension.h>
 
-#include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/bridge/web_extension/page_transport.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
 
 namespace {
 

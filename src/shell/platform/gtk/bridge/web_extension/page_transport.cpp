@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "shell/core/trace.hpp"
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/web_extension/js_string.hpp"
 #include "shell/platform/gtk/bridge/web_extension/page_channel.hpp"
 #include "shell/platform/gtk/bridge/web_extension/settle_reply.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {

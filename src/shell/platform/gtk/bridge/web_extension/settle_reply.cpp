@@ -161,8 +161,7 @@ class Settler {
 
 }  // namespace
 
-std::vector<std::size_t> settle_replies(PageChannel& channel,
-                                        const std::vector<std::uint64_t>& ids,
+std::vector<std::size_t> settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
                                         WebKitUserMessage* reply) {
   std::vector<std::size_t> again;
   std::vector<std::optional<PendingCall>> calls;

@@ -22,8 +22,7 @@ namespace talmire::shell::gtk::extension {
 // in `channel`, to be said with the next message. A reply that says again
 // leaves its call waiting: its index is returned, for the call to be sent
 // again.
-std::vector<std::size_t> settle_replies(PageChannel& channel,
-                                        const std::vector<std::uint64_t>& ids,
+std::vector<std::size_t> settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
                                         WebKitUserMessage* reply);
 
 }  // namespace talmire::shell::gtk::extension

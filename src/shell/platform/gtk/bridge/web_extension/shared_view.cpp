@@ -26,7 +26,8 @@ std::optional<std::uint64_t> file_size(int fd) {
 std::optional<SharedView> SharedView::map_reply_file(GUnixFDList* fds, std::int32_t index,
                                                      std::uint64_t size) {
   const wire::UniqueFd fd = take_fd(fds, index);
-  if (!fd.valid() || !wire::has_seals(fd.get(), wire::kReplyFileSeals) || file_size(fd.get()) != size) {
+  if (!fd.valid() || !wire::has_seals(fd.get(), wire::kReplyFileSeals) ||
+      file_size(fd.get()) != size) {
     return std::nullopt;
   }
   // Populated up front: one pass in the kernel instead of a fault per page

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/wire/wire_format.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::wire {
 

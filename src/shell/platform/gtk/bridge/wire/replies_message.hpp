@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/bridge/wire/wire_format.hpp"
+#include "shell/platform/gtk/glib/glib_ptr.hpp"
 
 namespace talmire::shell::gtk::wire {
 
