@@ -69,8 +69,9 @@ bench: dev-cert
 package: deps
 	JOBS=$(JOBS) scripts/package.sh $(RELEASE_DIR) $(GAME_HOST)
 
+# Rewrites what `make test` checks (the test rules.format).
 format:
-	find src tools tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	tests/rules/format_check.py --fix
 
 tidy: dev
 	scripts/tidy.sh $(BUILD_DIR)
