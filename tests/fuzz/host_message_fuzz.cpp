@@ -95,7 +95,7 @@ GVariant* built_message(std::string_view rest) {
   return talmire::test_support::encode_calls({arena, 0, releases}, calls);
 }
 
-// Every answer must make sense to the page side.
+// Every answer must make sense to the extension.
 void check_answers(const gtk::ReplyParts& parts, std::size_t calls, std::size_t arena_size) {
   const auto replies = gtk::wire::decode_replies(gtk::wire::kRepliesMessage, parts.params.get());
   if (!replies || replies->size() != calls) __builtin_trap();

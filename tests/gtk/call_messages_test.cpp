@@ -290,7 +290,7 @@ TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {
 TEST_F(CallMessages, AMessageThatBreaksTheProtocolIsRefusedWholeAndUnread) {
   SentCall unknown_kind{"json"};
   unknown_kind.kind = static_cast<wire::PayloadKind>(9);
-  // Each field has its own limit; the page side refuses such a call itself.
+  // Each field has its own limit; the extension refuses such a call itself.
   SentCall long_name{std::string(wire::kMaxNameBytes + 1, 'n')};
   SentCall short_key{"json"};
   short_key.key.pop_back();
@@ -361,7 +361,7 @@ TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
   EXPECT_EQ(host.deliver(good.get(), answers), CallsOutcome::handled);
 }
 
-// The page side keeps at most wire::kMaxCallsInFlight calls unanswered; a
+// The extension keeps at most wire::kMaxCallsInFlight calls unanswered; a
 // message that would pass it is refused whole, and answers make room again.
 TEST_F(CallMessages, OneCallPastTheCapInFlightIsABreach) {
   ReplyChannel channel(1024 * 1024);

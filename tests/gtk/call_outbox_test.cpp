@@ -1,4 +1,4 @@
-// The web-process side's batching of page calls, without the engine: a lone
+// The extension's batching of page calls, without the engine: a lone
 // call leaves at once, calls made while others are on their way leave
 // together once the task ends, within the limits of one message.
 

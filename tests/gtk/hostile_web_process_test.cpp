@@ -320,7 +320,7 @@ TEST_F(HostileWebProcess, SixtyFourCallsOf64MiBEachAreRefusedUncopied) {
   expect_bounded(handled, "64 calls of 64 MiB");
 }
 
-// One call past a field's limit: the real page side refuses such a call
+// One call past a field's limit: the real extension refuses such a call
 // itself, so the host takes it for a breach, before anything is parsed,
 // copied or echoed.
 TEST_F(HostileWebProcess, AFieldPastItsLimitIsABreachNeverParsedCopiedOrEchoed) {

@@ -1,4 +1,4 @@
-// The web-process side settling page promises from a replies message, in a
+// The extension settling page promises from a replies message, in a
 // real script context: every call gets its own reply, and a reply that
 // cannot be read, mapped or held rejects its call with a fixed reason.
 
@@ -119,7 +119,7 @@ TEST_F(Settle, NoReplyAtAllRejectsEveryCallWithAFixedReason) {
 }
 
 TEST_F(Settle, AnArenaThatCannotBeMappedIsSaidInTheNextMessage) {
-  // Not sealed: the page side refuses to map it.
+  // Not sealed: the extension refuses to map it.
   auto file = wire::create_memory_file("not-an-arena", 4096);
   ASSERT_TRUE(file.has_value());
   const GObjectPtr<GUnixFDList> fds(test_support::watched(g_unix_fd_list_new()));

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the page side of the bridge, for tests of the host's side:
+// Stand-ins for the extension, for tests of the host's side:
 // calls encoded as the web-process extension encodes them, from text, and
 // one calls message delivered to handle_calls_message with what it sent
 // back kept.

@@ -115,7 +115,7 @@ struct IncomingCall {
   std::string window_label;
   std::string webview_label;
   // The web view's committed address (from the UI process), and the address
-  // of the document that made the call (as reported by the page side). Both
+  // of the document that made the call (as the transport reports it). Both
   // must satisfy the access rule.
   std::string page_url;
   std::string document_url;

@@ -12,8 +12,8 @@ namespace talmire::shell::ipc {
 
 // Limits per field of one call, far above any real call (the commands take
 // a digest and a code), so that nothing a page sends makes the UI parse,
-// copy or echo much. A page side refuses a call beyond them at once with
-// the field's reason; the UI treats one beyond them as a breach.
+// copy or echo much. A transport refuses a call beyond them in the page, at
+// once, with the field's reason; the UI treats one beyond them as a breach.
 inline constexpr std::size_t kMaxNameBytes = 512;
 // The key is the run's invoke key: every key is exactly this long.
 inline constexpr std::size_t kKeyBytes = 64;
@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxPayloadDepth = 64;
 inline constexpr std::size_t kMaxCallBytes = std::size_t{4} * 1024 * 1024;
 
 // The most calls one page may have on their way: sent and not yet answered.
-// A page side waits beyond it; one call more is a breach.
+// A transport holds further calls in the page; one call more is a breach.
 inline constexpr std::size_t kMaxCallsInFlight = 128;
 
 namespace reason {

@@ -1,5 +1,5 @@
 #pragma once
-// The page-side script library (embedded JavaScript) as the shell adds it to
+// The page library (embedded JavaScript) as the shell adds it to
 // every page.
 
 #include <string>
@@ -13,7 +13,7 @@ namespace talmire::shell {
 // {group: {method: [command, positional parameter names, defaults]}}.
 [[nodiscard]] nlohmann::json page_command_table();
 
-// The page-side script library with `key` embedded, ready to be added to
+// The page library with `key` embedded, ready to be added to
 // the top frame of every page at document start.
 [[nodiscard]] std::string page_library_script(std::string_view key);
 

@@ -1,4 +1,4 @@
-// The shell's page-side script library. Added to the top frame of every page
+// The shell's page library. Added to the top frame of every page
 // at document start, before the page's own scripts. It installs one global
 // object, __TALMIRE__, through which the page calls the host:
 //   __TALMIRE__.invoke(name, args) -> Promise

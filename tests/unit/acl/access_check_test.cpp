@@ -2,7 +2,7 @@
 
 #include "acl/permission_fixture.hpp"
 #include "shell/acl/access_table.hpp"
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 
 namespace talmire::shell::acl {
 namespace {
@@ -113,9 +113,9 @@ TEST(AccessTable, AdmitsOnlyTheMainWebViewOnThePlayPage) {
       {"local scheme", "model_pack_read", "main",
        CallingContext::from_address("appshell://localhost/index.html"), false},
       {"start failure page", "model_pack_index", "main",
-       CallingContext::from_address(std::string(kStartFailureAddress)), false},
+       CallingContext::from_address(std::string(kOwnPagesAddress)), false},
       {"start failure page exit", "plugin:app|exit", "main",
-       CallingContext::from_address(std::string(kStartFailureAddress)), false},
+       CallingContext::from_address(std::string(kOwnPagesAddress)), false},
       {"upper-case command", "MODEL_PACK_READ", "main", remote(kStart), false},
       {"mixed-case command", "Model_pack_read", "main", remote(kStart), false},
       {"bare exit", "exit", "main", remote(kStart), false},

@@ -1,4 +1,4 @@
-// The page-side script library as the shell hands it to the web view.
+// The page library as the shell hands it to the web view.
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/native_fallback.hpp"
-#include "shell/platform/gtk/web_view/own_page.hpp"
+#include "shell/platform/gtk/web_view/own_pages.hpp"
 
 namespace talmire::shell::gtk {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 
 namespace talmire::shell::gtk {

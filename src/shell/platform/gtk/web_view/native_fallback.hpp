@@ -6,7 +6,7 @@
 
 #include <webkit/webkit.h>
 
-#include "shell/platform/gtk/web_view/own_page.hpp"
+#include "shell/platform/gtk/web_view/own_pages.hpp"
 #include "shell/web_view/respawn_guard.hpp"
 
 namespace talmire::shell::gtk {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/start_failure.hpp"
 
@@ -44,7 +44,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       // A redirect is an answer; the place it leads to gets a limit of its own.
       watch->stop();
       const char* uri = webkit_web_view_get_uri(view);
-      if (uri != nullptr && std::string_view(uri) == kStartFailureAddress) return;
+      if (uri != nullptr && std::string_view(uri) == kOwnPagesAddress) return;
       watch->timer =
           g_timeout_add_seconds(static_cast<guint>(watch->limit.count()), &on_silence, watch);
       return;

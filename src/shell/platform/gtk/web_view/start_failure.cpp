@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/platform/gtk/glib/signal.hpp"
-#include "shell/platform/gtk/web_view/own_page.hpp"
+#include "shell/platform/gtk/web_view/own_pages.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -58,7 +58,7 @@ void show_failure_page(WebKitWebView* view, const OwnPageTexts& texts, const Loa
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
   // The failure page itself never gives way to another one.
-  if (failing_uri != nullptr && std::string_view(failing_uri) == kStartFailureAddress) {
+  if (failing_uri != nullptr && std::string_view(failing_uri) == kOwnPagesAddress) {
     return FALSE;
   }
   const auto failure = describe_load_failure(error);

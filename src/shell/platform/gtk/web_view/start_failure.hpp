@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 
 namespace talmire::shell::gtk {
 

@@ -53,7 +53,7 @@ class PendingReplies {
         const trace::Span span("ui", "reply_build");
         parts = build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_);
       } catch (const std::exception& error) {
-        // Unsent, the engine tells the page side that no reply will come.
+        // Unsent, the engine tells the extension that no reply will come.
         std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
       }
     }
@@ -133,7 +133,7 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
     return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach
                                                      : CallsOutcome::not_calls;
   }
-  // The page side keeps to the cap: one call more is not its doing.
+  // The extension keeps to the cap: one call more is not its doing.
   if (batch->calls.size() >
       wire::kMaxCallsInFlight -
           std::min<std::size_t>(channel.outstanding()->load(), wire::kMaxCallsInFlight)) {

@@ -97,7 +97,7 @@ class ReplyChannel {
   [[nodiscard]] bool on_calls(const wire::CallsHeader& header);
   // The view shows a new document in the same page object: the calls of
   // the old one are not answered, and the next calls count afresh. The
-  // arena stays: the page side's channel outlives documents, so a page
+  // arena stays: the extension's channel outlives documents, so a page
   // that reloads makes no new shared memory.
   void new_document() { next_page(); }
   // The view shows a new page object: the live arena retires (an older

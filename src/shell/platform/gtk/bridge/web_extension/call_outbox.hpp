@@ -1,5 +1,5 @@
 #pragma once
-// The page side's batching, apart from the engine: a call made while none
+// The extension's batching, apart from the engine: a call made while none
 // is on its way leaves at once; calls made while others are on their way
 // gather and leave together once the current task ends, in messages of at
 // most wire::kMaxCallsPerMessage calls and wire::kMaxCallBytes bytes. At

@@ -57,7 +57,7 @@ std::expected<DecodedCalls, CallsFault> decode_calls(const char* name, GVariant*
   if (offsets != nullptr) decoded.header.releases = {offsets, released};
 
   // The count first: it costs nothing to read, and a message that claims
-  // more than the page side ever sends is not read further.
+  // more than the extension ever sends is not read further.
   const gsize count = g_variant_n_children(calls.get());
   if (count > kMaxCallsPerMessage) return std::unexpected(CallsFault::breach);
   decoded.calls.reserve(count);

@@ -1,8 +1,8 @@
 #pragma once
-// The calls message (wire_format.hpp): its one encoder, used by the page
-// side, and its one decoder, used by the host. The decoder trusts nothing:
-// a message that breaks the protocol is refused whole, before any call in
-// it is looked at as a call.
+// The calls message (wire_format.hpp): its one encoder, used by the
+// extension, and its one decoder, used by the host. The decoder trusts
+// nothing: a message that breaks the protocol is refused whole, before any
+// call in it is looked at as a call.
 
 #include <glib.h>
 
@@ -46,7 +46,7 @@ struct CallsHeader {
 // A new floating kCallType value holding a copy of `call`.
 GVariant* encode_call(const CallFields& call);
 // A new floating kCallsType value: `header` and the calls (each of
-// kCallType; references are taken). Checks no limit: the page side keeps
+// kCallType; references are taken). Checks no limit: the extension keeps
 // them (CallOutbox), and tests send what a compromised page would.
 GVariant* encode_calls(const CallsHeader& header, std::span<GVariant* const> calls);
 
@@ -60,7 +60,7 @@ struct DecodedCalls {
 
 enum class CallsFault {
   not_calls,  // another message name, or not this shape: not ours to read
-  breach,     // ours, but no real page side sends it (see decode_calls)
+  breach,     // ours, but no real extension sends it (see decode_calls)
 };
 
 // The calls of `params` if `name` names the calls message. A breach: more

@@ -1,6 +1,6 @@
 #pragma once
 // The replies message (wire_format.hpp): its one encoder, used by the host,
-// and its one decoder, used by the page side.
+// and its one decoder, used by the extension.
 
 #include <glib.h>
 

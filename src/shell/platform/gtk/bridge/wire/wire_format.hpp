@@ -33,9 +33,9 @@ inline constexpr const char* kCallType = "(ayayayyay)";
 // raw_arena: the bytes are in the arena at offset a, b bytes long; the page
 // gives the slot back with a later message. none: the host answers nothing
 // (the call was dropped). again: the reply's bytes found no room in shared
-// memory (the arena and the page's reply-file budget are taken); the page
-// side sends the call again, after the slots and files it gives back, so
-// that large bytes never travel inline.
+// memory (the arena and the page's reply-file budget are taken); the
+// extension sends the call again, after the slots and files it gives back,
+// so that large bytes never travel inline.
 inline constexpr const char* kRepliesMessage = "talmire.replies";
 inline constexpr const char* kRepliesType = "(tia(yaytt))";
 inline constexpr const char* kReplyType = "(yaytt)";
@@ -52,7 +52,7 @@ enum class ReplyKind : std::uint8_t {
 };
 
 // The neutral call limits and the reasons a call beyond one fails with
-// (ipc/call_limits.hpp). The page side refuses a call beyond a field's
+// (ipc/call_limits.hpp). The extension refuses a call beyond a field's
 // limit at once with that field's reason and starts a new message before
 // kMaxCallBytes; the host treats a message beyond them as a breach.
 using ipc::kAddressTooLong;
@@ -73,7 +73,7 @@ inline constexpr std::size_t kMaxCallsPerMessage = 64;
 inline constexpr std::size_t kMaxFilesPerMessage = 64;
 
 // Fixed reasons a call fails with when the bridge itself cannot carry it.
-// A reply the page side cannot read, map or hold:
+// A reply the extension cannot read, map or hold:
 inline constexpr const char* kReplyMalformed = "Host reply malformed";
 inline constexpr const char* kReplyUnmappable = "Host reply could not be mapped";
 inline constexpr const char* kReplyNoMemory = "Host reply too large for memory";

@@ -29,7 +29,7 @@ struct LoadFailure {
 
 // The address both pages are shown at. It is outside every address rule,
 // so that calls from them are refused.
-inline constexpr std::string_view kStartFailureAddress = "about:blank";
+inline constexpr std::string_view kOwnPagesAddress = "about:blank";
 
 // One sentence saying why, in plain words.
 [[nodiscard]] std::string_view plain_reason(LoadFailureKind kind) noexcept;

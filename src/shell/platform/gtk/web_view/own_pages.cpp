@@ -1,8 +1,8 @@
-#include "shell/platform/gtk/web_view/own_page.hpp"
+#include "shell/platform/gtk/web_view/own_pages.hpp"
 
 #include <memory>
 
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -18,7 +18,7 @@ OwnPageTexts* keep_own_page_texts(WebKitWebView* view, const char* key, std::str
 }
 
 void show_own_page(WebKitWebView* view, const std::string& html) {
-  const std::string address(kStartFailureAddress);
+  const std::string address(kOwnPagesAddress);
   webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The client's own pages: the one shown when the game server cannot be
 // reached, and the one shown when the game's web process ended.
 
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 
 #include <gtest/gtest.h>
 

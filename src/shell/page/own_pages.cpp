@@ -1,4 +1,4 @@
-#include "shell/page/start_failure_page.hpp"
+#include "shell/page/own_pages.hpp"
 
 namespace talmire::shell {
 namespace {
