@@ -20,6 +20,8 @@ With --play-delay SECONDS the play page is answered only after SECONDS of
 silence; with --play-trickle SECONDS its headers and all but its last 64
 bytes go at once and the rest after SECONDS (a slow answer that is
 arriving).
+With --redirect PATH=LOCATION, a request for PATH (any query) is answered
+with a redirect (302) to LOCATION.
 With --isolate PREFIX, every response for a path under PREFIX asks for
 cross-origin isolation (Cross-Origin-Opener-Policy: same-origin and
 Cross-Origin-Embedder-Policy: require-corp), as a game page served with
@@ -58,8 +60,9 @@ class RequestLog:
 
 
 def make_handler(root, play_file, log, also=(), isolate=(), served=None, play_delay=0.0,
-                 play_trickle=0.0):
+                 play_trickle=0.0, redirects=None):
     served = dict(served or {})  # path -> file
+    redirects = dict(redirects or {})  # path -> location
     flags = set()
 
     class Handler(http.server.SimpleHTTPRequestHandler):
@@ -107,6 +110,12 @@ def make_handler(root, play_file, log, also=(), isolate=(), served=None, play_de
                 return
             if path == "/flag":
                 self._empty(204 if urlsplit(self.path).query in flags else 404)
+                return
+            if path in redirects:
+                self.send_response(302)
+                self.send_header("Location", redirects[path])
+                self.send_header("Content-Length", "0")
+                self.end_headers()
                 return
             if path in served:
                 data = served[path].read_bytes()
@@ -186,7 +195,15 @@ def main():
                         help="ask for cross-origin isolation on paths under PREFIX (repeatable)")
     parser.add_argument("--serve", action="append", default=[], metavar="PATH=FILE",
                         help="serve FILE at exactly PATH (repeatable)")
+    parser.add_argument("--redirect", action="append", default=[], metavar="PATH=LOCATION",
+                        help="answer PATH with a redirect to LOCATION (repeatable)")
     args = parser.parse_args()
+    redirects = {}
+    for item in args.redirect:
+        path, _, location = item.partition("=")
+        if not path.startswith("/") or not location:
+            parser.error(f"--redirect: want PATH=LOCATION, got {item}")
+        redirects[path] = location
     served = {}
     for item in args.serve:
         path, _, file = item.partition("=")
@@ -203,7 +220,7 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
     handler = make_handler(root, play_file, log, frozenset(args.also), tuple(args.isolate), served,
-                           args.play_delay, args.play_trickle)
+                           args.play_delay, args.play_trickle, redirects)
 
     servers = [Server(("127.0.0.1", args.port), handler)]
     try:

@@ -12,7 +12,7 @@ PACKAGES=(
   libwebp-dev libpng-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils weston dbus-daemon
-  python3 openssl nginx-light ca-certificates
+  python3 openssl nginx-light ca-certificates wabt
   dpkg-dev file lintian desktop-file-utils
 )
 

@@ -50,9 +50,16 @@ wait_for() {
   done
 }
 
+# A build for a game server that isolates its pages gets a stand-in that
+# isolates every page, as that server does.
+server_args=()
+if grep -Eqi '^TALMIRE_CROSS_ORIGIN_ISOLATED:BOOL=(ON|TRUE|YES|Y|1)$' "$build/CMakeCache.txt"; then
+  server_args+=(--isolate /)
+fi
+
 # The server, in a process group of its own.
 setsid python3 "$root/dev/server.py" --port "$port" --cert "$certs/cert.pem" --key "$certs/key.pem" \
-  --log "$log" > "$work/server.out" 2>&1 &
+  --log "$log" "${server_args[@]}" > "$work/server.out" 2>&1 &
 pids+=($!)
 server_up() { grep -q "^serving " "$work/server.out" || ! kill -0 "${pids[0]}" 2>/dev/null; }
 wait_for 30 server_up || true
@@ -61,7 +68,7 @@ if ! grep -q "^serving " "$work/server.out"; then
   cat "$work/server.out" >&2
   exit 1
 fi
-echo "stand-in game server: https://$host/ (requests logged to $log)"
+echo "stand-in game server: https://$host/ (requests logged to $log)${server_args:+, every page cross-origin isolated}"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "starting the client; close its window to end"

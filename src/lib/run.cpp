@@ -27,7 +27,8 @@ void run(StartUp start_up) {
   builder.platform_options(
       {.game_host = std::string(build_settings::kGameHost),
        .trusted_certificate_pem = std::string(build_settings::kDevTrustedCertPem),
-       .server_silence_limit = start_up.server_silence_limit});
+       .server_silence_limit = start_up.server_silence_limit,
+       .cross_origin_isolated = start_up.cross_origin_isolated});
 
   auto context = shell::context::run_on_context_thread(std::move(start_up.make_context),
                                                        start_up.context_thread);

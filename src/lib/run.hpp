@@ -22,6 +22,8 @@ struct StartUp {
   // The build setting's, unless a test's client sets a shorter one.
   std::chrono::seconds server_silence_limit =
       build_settings::kServerSilenceLimit.value_or(shell::kDefaultServerSilenceLimit);
+  // The build setting's, unless a test's client turns it on.
+  bool cross_origin_isolated = build_settings::kCrossOriginIsolated;
 };
 [[noreturn]] void run(StartUp start_up);
 

@@ -14,8 +14,10 @@ process that outlives the session can be found by it
 
 Environment (set by ctest, see CMakeLists.txt):
   TALMIRE_BUILD_DIR     folder holding talmire-client, and e2e_build.json:
-                        the start address and the pack folder, as CMake
-                        wrote them (build_facts)
+                        the start address, the pack folder, whether the
+                        build is for isolated pages and the tests'
+                        WebAssembly module, as CMake wrote them
+                        (build_facts)
   TALMIRE_DEV_CERT_DIR  folder holding cert.pem and key.pem
   TALMIRE_DEV_PORT      port of the game host the client was built for
   TALMIRE_SOURCE_DIR    the source tree (for dev/server.py)
@@ -45,6 +47,8 @@ BUILD_DIR = Path(os.environ.get("TALMIRE_BUILD_DIR", SOURCE_DIR / "build" / "dev
 CERT_DIR = Path(os.environ.get("TALMIRE_DEV_CERT_DIR", SOURCE_DIR / "build" / "dev-cert")).resolve()
 DEV_PORT = int(os.environ.get("TALMIRE_DEV_PORT", "48443"))
 CLIENT = BUILD_DIR / "talmire-client"
+# The client as a build for a game server that isolates its pages makes it.
+ISOLATED_CLIENT = BUILD_DIR / "talmire-test-isolated-client"
 TITLE = "TALMIRE"
 # What the test pages share (report(), hex(), the pool, the whole-pack read),
 # served beside every play page; a page loads it with
@@ -61,19 +65,25 @@ EXIT_DEADLINE = 60
 def build_facts(build_dir=BUILD_DIR):
     """What CMake wrote down for the end-to-end tests and the bench about the
     build in `build_dir` (tests/e2e/CMakeLists.txt): the start address, as
-    the compiled-in configuration has it, and the folder of the pack built
-    into the program."""
+    the compiled-in configuration has it, the folder of the pack built into
+    the program, whether the build is for a game server that isolates its
+    pages, and the tests' WebAssembly module (the last two absent in the
+    folders of builds that predate them, such as the bench's baseline)."""
     facts = json.loads((Path(build_dir) / "e2e_build.json").read_text(encoding="utf-8"))
-    return {"start_address": facts["start_address"], "pack_dir": Path(facts["pack_dir"])}
+    return {"start_address": facts["start_address"], "pack_dir": Path(facts["pack_dir"]),
+            "cross_origin_isolated": bool(facts.get("cross_origin_isolated", False)),
+            "shared_counter_wasm": Path(facts["shared_counter_wasm"]) if "shared_counter_wasm" in facts else None}
 
 
 def __getattr__(name):
-    """START_ADDRESS, START_PATH (its path and query) and PACK_DIR of the
-    build under test, read when first asked for."""
+    """START_ADDRESS, START_PATH (its path and query), PACK_DIR, ISOLATED
+    (the build is for isolated pages) and SHARED_COUNTER_WASM of the build
+    under test, read when first asked for."""
     facts = build_facts()
     parts = urlsplit(facts["start_address"])
     values = {"START_ADDRESS": facts["start_address"], "START_PATH": f"{parts.path}?{parts.query}",
-              "PACK_DIR": facts["pack_dir"]}
+              "PACK_DIR": facts["pack_dir"], "ISOLATED": facts["cross_origin_isolated"],
+              "SHARED_COUNTER_WASM": facts["shared_counter_wasm"]}
     if name not in values:
         raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
     globals().update(values)
@@ -196,13 +206,18 @@ class Session:
     """
 
     def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=(), server=True,
-                 isolate=(), server_args=()):
+                 isolate=None, server_args=()):
         self.window_manager = window_manager
         self.with_server = server  # False: the test starts it with start_server()
         self._server = None
         self.play_page = play_page
         self.play_also = tuple(play_also)  # more paths that serve play_page
-        self.isolate = tuple(isolate)  # path prefixes served with cross-origin isolation
+        # Path prefixes served with cross-origin isolation; by default every
+        # path in a build for isolated pages (as its game server does), none
+        # in others.
+        if isolate is None:
+            isolate = ("/",) if build_facts()["cross_origin_isolated"] else ()
+        self.isolate = tuple(isolate)
         self.server_args = tuple(server_args)  # more options of dev/server.py
         self.screen = screen
         self.tmp = Path(tempfile.mkdtemp(prefix="talmire-e2e-"))

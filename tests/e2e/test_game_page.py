@@ -2,7 +2,8 @@
 isolation: WebGL 2, WebAssembly, workers, memory shared with workers; a real
 click gives fullscreen of the whole screen, pointer lock and running sound;
 every way out of fullscreen gives the menu bar back. A page served without
-isolation gets no shared memory."""
+isolation gets no shared memory. (A build for isolated pages gives them
+shared memory and shows no page without isolation: test_isolated_pages.py.)"""
 
 import sys
 import unittest
@@ -14,6 +15,11 @@ import harness  # noqa: E402
 PROBE = Path(__file__).resolve().parent / "pages" / "game_probe.html"
 SCREEN = ("1920", "1200")
 WINDOWED = ("1440", "960")
+
+
+def unless_isolated(decorator):
+    """`decorator` in a build that is not for isolated pages, nothing in one that is."""
+    return (lambda test: test) if harness.ISOLATED else decorator
 
 
 def probe_of(session):
@@ -60,8 +66,9 @@ class IsolatedGamePage(harness.SessionTest):
     # The engine (WebKitGTK 2.50) marks the page isolated but gives it neither
     # the SharedArrayBuffer constructor nor memory shared with a worker, and
     # has no switch for them that stays off for pages without isolation. When
-    # this starts to pass, the engine has caught up.
-    @unittest.expectedFailure
+    # this starts to pass in a build that is not for isolated pages, the
+    # engine has caught up.
+    @unless_isolated(unittest.expectedFailure)
     def test_shared_memory_when_isolated(self):
         self.assertEqual((self.probe["sab"], self.probe["sharedWithWorker"]), ("function", "yes"))
 
@@ -95,6 +102,10 @@ class IsolatedGamePage(harness.SessionTest):
         self.size_after(lambda: s.key(self.window, "F11"), False, WINDOWED)
 
 
+NOT_FOR_ISOLATED = unittest.skipIf(harness.ISOLATED, "a build for isolated pages shows none without isolation")
+
+
+@NOT_FOR_ISOLATED
 class PageWithoutIsolation(harness.SessionTest):
     @classmethod
     def open_session(cls):
@@ -114,6 +125,7 @@ class PageWithoutIsolation(harness.SessionTest):
                          ("32,64,96,255", "42", "42"))
 
 
+@NOT_FOR_ISOLATED
 class TheEnginesOnlySwitch(harness.SessionTest):
     """Why the client turns nothing on for shared memory: the engine's one
     switch (a JavaScript engine option, read by every web process from the

@@ -58,4 +58,11 @@ std::expected<EntryList, Refusal> AccessTable::check(std::string_view command,
   return kept;
 }
 
+bool AccessTable::admits_any(std::string_view window_label, std::string_view webview_label,
+                             const CallingContext& context) const {
+  return std::ranges::any_of(allowed_, [&](const auto& command) {
+    return check(command.first, window_label, webview_label, context).has_value();
+  });
+}
+
 }  // namespace talmire::shell::acl

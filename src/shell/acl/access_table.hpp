@@ -76,6 +76,11 @@ class AccessTable {
                                                         std::string_view webview_label,
                                                         const CallingContext& context) const;
 
+  // Whether some call from `context` in a view with these labels would be
+  // admitted: the page is one the table gives rights to (the game's page).
+  [[nodiscard]] bool admits_any(std::string_view window_label, std::string_view webview_label,
+                                const CallingContext& context) const;
+
   [[nodiscard]] const Part& allowed() const noexcept { return allowed_; }
   [[nodiscard]] const Part& denied() const noexcept { return denied_; }
   [[nodiscard]] bool defines_own_permissions() const noexcept { return defines_own_permissions_; }

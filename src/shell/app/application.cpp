@@ -1,8 +1,10 @@
 #include "shell/app/application.hpp"
 
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 
+#include "shell/acl/access_table.hpp"
 #include "shell/acl/builtin_groups.hpp"
 #include "shell/core/fatal_report.hpp"
 
@@ -63,7 +65,17 @@ void Application::on_ready() {
   for (const auto& window : context_.config.windows) {
     if (!window.create) continue;
     windows_.insert(window.label);
-    const WebViewSetup webview{.label = window.label, .init_scripts = context_.page_scripts};
+    const WebViewSetup webview{.label = window.label,
+                               .init_scripts = context_.page_scripts,
+                               .autoplay_at = [table = context_.access_table,
+                                               label = window.label](std::string_view address) {
+                                 // Asked on the loop's thread for every navigation: an address
+                                 // longer than any the bridge takes is not the game's, unread.
+                                 constexpr std::size_t kLongestAddress = std::size_t{8} * 1024;
+                                 return table != nullptr && address.size() <= kLongestAddress &&
+                                        table->admits_any(label, label,
+                                                          acl::CallingContext::remote(address));
+                               }};
     if (auto created = platform_->create_window(window, webview); !created) {
       windows_.erase(window.label);
       fail_setup(created.error());

@@ -25,6 +25,10 @@ struct WebViewSetup {
   std::string label;
   // Added to the top frame of every page at document start, in this order.
   std::vector<std::string> init_scripts;
+  // Whether the page at an address may play sound without a user gesture:
+  // the game's own page (the pages the access table admits calls from in
+  // this view), nothing else. Unset: no page may.
+  std::function<bool(std::string_view address)> autoplay_at;
 };
 
 // Implemented by the core; the backend calls it on the loop's thread.
@@ -101,6 +105,10 @@ struct PlatformOptions {
   std::string trusted_certificate_pem;
   // How long a page's server may stay silent before its load is stopped.
   std::chrono::seconds server_silence_limit = kDefaultServerSilenceLimit;
+  // The game server isolates its pages (cross-origin isolation): pages get
+  // shared memory, so no document without isolation may run in the web
+  // processes (see cross_origin_isolation.hpp).
+  bool cross_origin_isolated = false;
   bool operator==(const PlatformOptions&) const = default;
 };
 

@@ -26,6 +26,33 @@ button:focus-visible { outline: 2px solid #93c5fd; outline-offset: 2px; }
 
 }  // namespace
 
+std::string_view failure_name(LoadFailureKind kind) noexcept {
+  switch (kind) {
+    case LoadFailureKind::refused:
+      return "refused";
+    case LoadFailureKind::host_not_found:
+      return "host_not_found";
+    case LoadFailureKind::no_network:
+      return "no_network";
+    case LoadFailureKind::timed_out:
+      return "timed_out";
+    case LoadFailureKind::no_answer:
+      return "no_answer";
+    case LoadFailureKind::tls:
+      return "tls";
+    case LoadFailureKind::not_isolated:
+      return "not_isolated";
+    case LoadFailureKind::other:
+      break;
+  }
+  return "other";
+}
+
+std::string_view failure_heading(LoadFailureKind kind) noexcept {
+  if (kind == LoadFailureKind::not_isolated) return "The game server did not isolate the page";
+  return "The game server could not be reached";
+}
+
 std::string_view plain_reason(LoadFailureKind kind) noexcept {
   switch (kind) {
     case LoadFailureKind::refused:
@@ -41,6 +68,9 @@ std::string_view plain_reason(LoadFailureKind kind) noexcept {
       return "The game server did not answer. It took the connection but sent nothing back.";
     case LoadFailureKind::tls:
       return "The server's security certificate was not accepted, so no connection was made.";
+    case LoadFailureKind::not_isolated:
+      return "The game server sent the page without cross-origin isolation, which this build "
+             "needs before it runs a game: the page was not shown.";
     case LoadFailureKind::other:
       break;
   }
@@ -77,8 +107,9 @@ std::string html_escape(std::string_view text) {
 std::string start_failure_page(std::string_view app_name, std::string_view start_address,
                                const LoadFailure& failure) {
   std::string page(kHead);
-  page += "<title>" + html_escape(app_name) + "</title>\n</head>\n<body>\n<main>\n";
-  page += "<h1>The game server could not be reached</h1>\n";
+  page += "<title>" + html_escape(app_name) + "</title>\n</head>\n<body>\n";
+  page += "<main data-failure=\"" + std::string(failure_name(failure.kind)) + "\">\n";
+  page += "<h1>" + html_escape(failure_heading(failure.kind)) + "</h1>\n";
   page += "<p>" + html_escape(plain_reason(failure.kind)) + "</p>\n";
   if (failure.kind == LoadFailureKind::other && !failure.detail.empty()) {
     page += "<p class=\"detail\">" + html_escape(failure.detail) + "</p>\n";

@@ -18,8 +18,13 @@ enum class LoadFailureKind {
   timed_out,       // the server did not answer in time
   no_answer,       // the server took the request and sent nothing back
   tls,             // the server's certificate was not accepted
+  not_isolated,    // the server sent the page without cross-origin isolation,
+                   // which a build for isolated pages requires
   other,           // anything else; the engine's message says more
 };
+
+// The kind as a name that stays (for the log and the page's own markup).
+[[nodiscard]] std::string_view failure_name(LoadFailureKind kind) noexcept;
 
 struct LoadFailure {
   LoadFailureKind kind = LoadFailureKind::other;
@@ -30,6 +35,9 @@ struct LoadFailure {
 // The address both pages are shown at. It is outside every address rule,
 // so that calls from them are refused.
 inline constexpr std::string_view kOwnPagesAddress = "about:blank";
+
+// What the page's heading says.
+[[nodiscard]] std::string_view failure_heading(LoadFailureKind kind) noexcept;
 
 // One sentence saying why, in plain words.
 [[nodiscard]] std::string_view plain_reason(LoadFailureKind kind) noexcept;

@@ -138,6 +138,31 @@ TEST(AccessTable, AdmitsOnlyTheMainWebViewOnThePlayPage) {
   }
 }
 
+// The game's page is the one the table gives rights to: the play page in
+// the main web view, nothing else (it alone may play sound at once).
+TEST(AccessTable, AdmitsAnyOnlyOnThePlayPageOfTheMainView) {
+  const auto table = program_table();
+  ASSERT_NE(table, nullptr);
+  const struct {
+    const char* what;
+    std::string webview;
+    CallingContext context;
+    bool admitted;
+  } cases[] = {
+      {"start page", "main", remote(kStart), true},
+      {"play page with a fragment", "main", remote(kPlay + "#f"), true},
+      {"other path", "main", remote("https://play.talmire.example/other/"), false},
+      {"other host", "main", remote("https://evil.example/play/"), false},
+      {"other web view", "second", remote(kStart), false},
+      {"own page", "main", CallingContext::from_address(std::string(kOwnPagesAddress)), false},
+      {"local page", "main", CallingContext::local(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(table->admits_any("main", c.webview, c.context), c.admitted);
+  }
+}
+
 TEST(AccessTable, ContextSelection) {
   EXPECT_TRUE(std::holds_alternative<CallingContext::Local>(
       CallingContext::from_address("appshell://localhost/index.html").where));

@@ -37,6 +37,12 @@ TEST(Startup, TheMainWindowGetsItsSettingsAndThePageScripts) {
   ASSERT_EQ(harness.shared->webviews.size(), 1u);
   EXPECT_EQ(harness.shared->webviews[0].label, "main");
   EXPECT_EQ(harness.shared->webviews[0].init_scripts, context.page_scripts);
+  // Sound without a gesture: the start address (the game's page), nothing else.
+  const auto& autoplay_at = harness.shared->webviews[0].autoplay_at;
+  ASSERT_TRUE(autoplay_at);
+  EXPECT_TRUE(autoplay_at(context.config.windows[0].url));
+  EXPECT_FALSE(autoplay_at("https://play.talmire.example/other/"));
+  EXPECT_FALSE(autoplay_at("about:blank"));
 }
 
 TEST(Startup, WindowsNotMarkedForCreationAreLeftOut) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace talmire::shell {
@@ -30,12 +32,19 @@ TEST(StartFailurePage, SaysWhatHappenedAndWhy) {
       {LoadFailureKind::timed_out, "did not answer in time"},
       {LoadFailureKind::no_answer, "The game server did not answer"},
       {LoadFailureKind::tls, "certificate was not accepted"},
+      {LoadFailureKind::not_isolated, "without cross-origin isolation"},
       {LoadFailureKind::other, "The connection failed."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
     const std::string page = start_failure_page("TALMIRE", kStart, {c.kind, "engine detail"});
-    EXPECT_NE(page.find("The game server could not be reached"), std::string::npos);
+    const std::string heading = c.kind == LoadFailureKind::not_isolated
+                                    ? "<h1>The game server did not isolate the page</h1>"
+                                    : "<h1>The game server could not be reached</h1>";
+    EXPECT_NE(page.find(heading), std::string::npos);
+    // The kind is named in the page's markup, as it is in the log.
+    EXPECT_NE(page.find("<main data-failure=\"" + std::string(failure_name(c.kind)) + "\">"),
+              std::string::npos);
     EXPECT_NE(page.find(html_escape(plain_reason(c.kind))), std::string::npos);
     EXPECT_NE(plain_reason(c.kind).find(c.words), std::string_view::npos);
     // The engine's own text is shown only when there are no plain words.
@@ -112,8 +121,21 @@ TEST(OwnPages, EscapeTheNameAndTheStartAddress) {
 }
 
 // The start failure page has no word of reloading at all.
+// Every kind has a name of its own.
+TEST(StartFailurePage, NamesEveryKindApart) {
+  const LoadFailureKind kinds[] = {LoadFailureKind::refused,      LoadFailureKind::host_not_found,
+                                   LoadFailureKind::no_network,   LoadFailureKind::timed_out,
+                                   LoadFailureKind::no_answer,    LoadFailureKind::tls,
+                                   LoadFailureKind::not_isolated, LoadFailureKind::other};
+  std::set<std::string_view> names;
+  for (const auto kind : kinds) names.insert(failure_name(kind));
+  EXPECT_EQ(names.size(), std::size(kinds));
+  EXPECT_EQ(failure_name(LoadFailureKind::not_isolated), "not_isolated");
+}
+
 TEST(StartFailurePage, SaysNothingOfReloading) {
-  for (auto kind : {LoadFailureKind::refused, LoadFailureKind::tls, LoadFailureKind::other}) {
+  for (auto kind : {LoadFailureKind::refused, LoadFailureKind::tls, LoadFailureKind::not_isolated,
+                    LoadFailureKind::other}) {
     EXPECT_EQ(start_failure_page("TALMIRE", kStart, {kind, "x"}).find("reload"), std::string::npos);
   }
 }

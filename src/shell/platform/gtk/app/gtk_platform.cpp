@@ -5,6 +5,7 @@
 
 #include "shell/platform/gtk/app/game_trust.hpp"
 #include "shell/platform/gtk/app/single_instance.hpp"
+#include "shell/platform/gtk/bridge/wire/process_settings.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
@@ -86,6 +87,10 @@ std::expected<Launch, Error> GtkPlatform::init(const AppContext& context) {
   icon_ = icon_texture(context.default_window_icon);
 
   web_context_ = adopt(webkit_web_context_new());
+  // What every web process gets as it starts, before any of them does.
+  webkit_web_context_set_web_process_extensions_initialization_user_data(
+      web_context_.get(),
+      wire::encode_process_settings({.shared_memory = options_.cross_origin_isolated}));
 
   session_ = webkit_network_session_get_default();
   // Before anything loads: no second engine may open the same site data.
@@ -148,8 +153,9 @@ void GtkPlatform::on_activate(GApplication* app, gpointer self) {
 std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config,
                                                       const WebViewSetup& webview) {
   if (!app_ || handed_over_) return std::unexpected(Error{"the windowing runtime is not set up"});
-  WebKitWebView* view =
-      make_web_view(web_context_.get(), session_, config, webview, options_.server_silence_limit);
+  auto made = make_web_view(web_context_.get(), session_, config, webview, options_);
+  if (!made) return std::unexpected(made.error());
+  WebKitWebView* view = *made;
   bridge_->attach(view, config.label, webview.label);
   windows_.push_back(std::make_unique<MainWindow>(
       app_.get(), config, view, icon_.get(), menu_ ? menu_->keys() : std::vector<MenuKey>{},

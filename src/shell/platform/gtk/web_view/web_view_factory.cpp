@@ -1,10 +1,15 @@
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
+#include "shell/platform/gtk/web_view/autoplay.hpp"
 #include "shell/platform/gtk/web_view/context_menu.hpp"
 #include "shell/platform/gtk/web_view/external_browser.hpp"
 #include "shell/platform/gtk/web_view/game_stopped.hpp"
+#include "shell/platform/gtk/web_view/isolation_gate.hpp"
 #include "shell/platform/gtk/web_view/outside_drops.hpp"
 #include "shell/platform/gtk/web_view/server_silence.hpp"
 #include "shell/platform/gtk/web_view/start_failure.hpp"
@@ -13,8 +18,44 @@
 namespace talmire::shell::gtk {
 namespace {
 
-GObjectPtr<WebKitSettings> make_settings(const WindowConfig& config) {
+// Turns the engine's feature `identifier` off in `settings`; false when the
+// engine has no such feature.
+bool turn_off_feature(WebKitSettings* settings, std::string_view identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  bool found = false;
+  for (gsize i = 0; i < webkit_feature_list_get_length(features) && !found; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (identifier == webkit_feature_get_identifier(feature)) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      found = true;
+    }
+  }
+  webkit_feature_list_unref(features);
+  return found;
+}
+
+// Shared workers and service workers run in a global of their own that the
+// engine never isolates (measured: crossOriginIsolated false, with
+// SharedArrayBuffer there once the process has it), and no decision of the
+// UI's sees their scripts: with shared memory on, they are off.
+std::expected<void, Error> keep_unisolated_workers_out(WebKitSettings* settings) {
+  for (const char* feature : {"SharedWorker", "ServiceWorkers"}) {
+    if (!turn_off_feature(settings, feature)) {
+      return std::unexpected(Error{std::string("the web engine has no switch for ") + feature +
+                                   "; a build for isolated pages cannot keep them out"});
+    }
+  }
+  return {};
+}
+
+std::expected<GObjectPtr<WebKitSettings>, Error> make_settings(const WindowConfig& config,
+                                                               const PlatformOptions& options) {
   auto settings = adopt(webkit_settings_new());
+  if (options.cross_origin_isolated) {
+    if (auto kept = keep_unisolated_workers_out(settings.get()); !kept) {
+      return std::unexpected(kept.error());
+    }
+  }
   webkit_settings_set_enable_javascript(settings.get(), config.javascript_disabled ? FALSE : TRUE);
   // The inspector is on only when the window settings ask for it.
   webkit_settings_set_enable_developer_extras(settings.get(),
@@ -81,19 +122,26 @@ gboolean on_inspector_open(WebKitWebInspector*, gpointer) { return TRUE; }
 
 }  // namespace
 
-WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* session,
-                             const WindowConfig& config, const WebViewSetup& setup,
-                             std::chrono::seconds silence_limit) {
-  auto settings = make_settings(config);
+std::expected<WebKitWebView*, Error> make_web_view(WebKitWebContext* context,
+                                                   WebKitNetworkSession* session,
+                                                   const WindowConfig& config,
+                                                   const WebViewSetup& setup,
+                                                   const PlatformOptions& options) {
+  auto settings = make_settings(config, options);
+  if (!settings) return std::unexpected(settings.error());
   auto content = make_content_manager(setup);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "network-session", session, "settings", settings.get(),
+                                            "network-session", session, "settings", settings->get(),
                                             "user-content-manager", content.get(), nullptr));
   connect_signal<on_decide_policy>(view, "decide-policy", nullptr);
   connect_signal<on_create>(view, "create", nullptr);
   trim_context_menus(view);
   explain_load_failures(view, config.title, config.url);
-  stop_silent_loads(view, silence_limit);
+  stop_silent_loads(view, options.server_silence_limit);
+  // After the handlers above: a response they take (a download refused) is
+  // not judged, and a refused one has stopped the silence limit.
+  if (options.cross_origin_isolated) refuse_documents_without_isolation(view);
+  play_sound_at_once(view, setup.autoplay_at);
   explain_web_process_ends(view, config.title, config.url);
   if (config.drag_drop_enabled) take_outside_drops(view);
   if (!config.devtools.value_or(false)) {

@@ -5,18 +5,23 @@
 
 #include <webkit/webkit.h>
 
-#include <chrono>
+#include <expected>
 
 #include "shell/app/platform.hpp"
 #include "shell/context/app_context.hpp"
+#include "shell/core/error.hpp"
 
 namespace talmire::shell::gtk {
 
 // A new (floating) web view in `context`'s web processes and `session`'s
 // storage. Its page loads nothing yet. A load whose server stays silent
-// for `silence_limit` is stopped.
-[[nodiscard]] WebKitWebView* make_web_view(WebKitWebContext* context, WebKitNetworkSession* session,
-                                           const WindowConfig& config, const WebViewSetup& setup,
-                                           std::chrono::seconds silence_limit);
+// for the options' limit is stopped. In a build for isolated pages it shows
+// no document without isolation and runs no shared or service worker; an
+// engine that offers no switch for those workers is an error.
+[[nodiscard]] std::expected<WebKitWebView*, Error> make_web_view(WebKitWebContext* context,
+                                                                 WebKitNetworkSession* session,
+                                                                 const WindowConfig& config,
+                                                                 const WebViewSetup& setup,
+                                                                 const PlatformOptions& options);
 
 }  // namespace talmire::shell::gtk
