@@ -11,6 +11,7 @@
 #include "shell/app/builder.hpp"
 #include "shell/context/context_thread.hpp"
 #include "shell/core/fatal_report.hpp"
+#include "shell/core/thread_check.hpp"
 #include "talmire/build_settings.hpp"
 
 namespace talmire {
@@ -19,6 +20,7 @@ void run() { run(StartUp{.make_context = &generate_context, .context_thread = {}
 
 // The one place that ends the process (besides a fault of the compiled pack).
 void run(StartUp start_up) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   // Read from disk while the window and the engine start, not during the
   // page's first reads.
   static_cast<void>(model_pack::prefetch_builtin_pack());

@@ -7,6 +7,7 @@
 #include "shell/acl/access_table.hpp"
 #include "shell/acl/builtin_groups.hpp"
 #include "shell/core/fatal_report.hpp"
+#include "shell/core/thread_check.hpp"
 
 namespace talmire::shell {
 
@@ -25,6 +26,7 @@ Application::Application(Key /*key*/, AppContext context, std::unique_ptr<Platfo
 Application::~Application() { command_threads_.stop(); }
 
 int Application::run_to_end(RunEventCallback callback) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   if (handed_over_) return 0;
   callback_ = std::move(callback);
   const int status = platform_->run(*this);
@@ -62,6 +64,7 @@ std::expected<void, Error> Application::install_menu(menu::MenuBar bar) {
 }
 
 void Application::on_ready() {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   for (const auto& window : context_.config.windows) {
     if (!window.create) continue;
     windows_.insert(window.label);
@@ -98,6 +101,7 @@ void Application::fail_setup(const Error& error) {
 }
 
 void Application::on_window_destroyed(std::string_view label) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   const auto found = windows_.find(label);
   if (found == windows_.end()) return;
   windows_.erase(found);
@@ -105,13 +109,18 @@ void Application::on_window_destroyed(std::string_view label) {
   if (windows_.empty()) offer_exit(std::nullopt);
 }
 
-void Application::on_will_terminate() { platform_->end_loop(0); }
+void Application::on_will_terminate() {
+  TALMIRE_REQUIRE_MAIN_THREAD();
+  platform_->end_loop(0);
+}
 
 void Application::on_call(IncomingCall call, Responder responder) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   dispatcher_.handle(std::move(call), std::move(responder));
 }
 
 void Application::offer_exit(std::optional<int> code) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   RunEvent event{ExitRequestedEvent(code)};
   if (callback_) callback_(event);
   if (std::get<ExitRequestedEvent>(event).exit_prevented()) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/app/platform.hpp"
+#include "shell/core/thread_check.hpp"
 #include "shell/core/worker_pool.hpp"
 #include "shell/ipc/handler_threads.hpp"
 
@@ -28,8 +29,12 @@ class CommandThreads final : public ipc::HandlerThreads {
   bool to_main(UniqueFunction<void()> task) override {
     return platform_->post_to_loop(std::move(task));
   }
-  void stop() noexcept override { pool_->close(); }
+  void stop() noexcept override {
+    TALMIRE_REQUIRE_MAIN_THREAD();
+    pool_->close();
+  }
   void resume() override {
+    TALMIRE_REQUIRE_MAIN_THREAD();
     pool_->close();
     pool_.reset();
     pool_.emplace(WorkerPool::default_threads(4), kCommandQueueLimit, "talmire-calls");

@@ -16,4 +16,10 @@ void name_this_thread(const char* name) noexcept {
 #endif
 }
 
+std::string this_thread_name() {
+  char name[16] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return {};
+  return name;
+}
+
 }  // namespace talmire::shell

@@ -112,6 +112,9 @@ class CallDispatcher::WorkerCall {
   void refuse() { responder_.error("Command " + shown_name(name_) + " could not run"); }
 
   void operator()() {
+    // A page's payload is read and its command run on a worker, unless it
+    // is one of the shell's own with a payload of a few bytes.
+    if (owner_->threads_ != nullptr && !on_main_) TALMIRE_REQUIRE_OFF_MAIN_THREAD();
     if (!responder_.wanted()) return;  // its page went: nothing runs
     auto payload = [&] {
       const trace::Span span("ui", "parse");
@@ -122,7 +125,9 @@ class CallDispatcher::WorkerCall {
       return;
     }
     if (builtin_) {
-      if (owner_->threads_ == nullptr || owner_->ending_ || on_main_) {
+      // The exit's state belongs to the main thread: a worker never reads
+      // it, and never runs the shell's commands.
+      if (owner_->threads_ == nullptr || on_main_) {
         run_builtin(*owner_, name_, *payload, responder_);
         return;
       }
@@ -163,6 +168,7 @@ class CallDispatcher::WorkerCall {
 };
 
 void CallDispatcher::ExitGate::request_exit(int code) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   // Nothing of the program's runs after the exit's answer.
   owner_->ending_ = true;
   owner_->waiting_.clear();
@@ -195,6 +201,7 @@ void CallDispatcher::note_wrong_key() {
 }
 
 void CallDispatcher::handle(IncomingCall call, Responder responder) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   if (!key_matches(key_, call.key)) {
     note_wrong_key();
     return;
@@ -236,6 +243,7 @@ bool CallDispatcher::try_run(std::unique_ptr<WorkerCall>& call) {
 }
 
 void CallDispatcher::start(std::unique_ptr<WorkerCall> call) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   const PageLifetime* page = call->page();
   // Calls of one page keep their order: behind those that wait.
   if (!waiting_.contains(page) && try_run(call)) return;
@@ -256,6 +264,7 @@ void CallDispatcher::finished() noexcept {
 }
 
 void CallDispatcher::drain() {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   // Round robin over the pages, one call each per turn.
   bool took = true;
   while (took && !waiting_.empty()) {
@@ -279,6 +288,7 @@ void CallDispatcher::drain() {
 }
 
 void CallDispatcher::refuse_waiting() {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   auto waiting = std::move(waiting_);
   waiting_.clear();
   waiting_count_.store(0);

@@ -15,6 +15,7 @@
 
 #include "shell/acl/access_table.hpp"
 #include "shell/core/ipc_types.hpp"
+#include "shell/core/thread_check.hpp"
 #include "shell/ipc/call_limits.hpp"
 #include "shell/ipc/handler_threads.hpp"
 
@@ -60,12 +61,16 @@ class CallDispatcher {
   // The exit was prevented: the program's calls are taken again, on
   // workers started afresh.
   void resume() {
+    TALMIRE_REQUIRE_MAIN_THREAD();
     ending_ = false;
     if (threads_ != nullptr) threads_->resume();
   }
 
   // Calls that wait in their pages' queues for a worker (main thread only).
-  [[nodiscard]] std::size_t waiting() const noexcept { return waiting_count_.load(); }
+  [[nodiscard]] std::size_t waiting() const noexcept {
+    TALMIRE_REQUIRE_MAIN_THREAD();
+    return waiting_count_.load();
+  }
   // Wrong-key calls dropped so far.
   [[nodiscard]] std::uint64_t wrong_keys() const noexcept { return wrong_keys_; }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/core/thread_check.hpp"
 #include "shell/platform/gtk/app/game_trust.hpp"
 #include "shell/platform/gtk/app/single_instance.hpp"
 #include "shell/platform/gtk/bridge/wire/process_settings.hpp"
@@ -123,6 +124,7 @@ std::expected<void, Error> GtkPlatform::install_menu(const menu::MenuBar& bar) {
 }
 
 int GtkPlatform::run(PlatformHost& host) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   if (!app_ || handed_over_) return 1;
   if (ending_) return status_;  // ended before it ran
   host_ = &host;
@@ -152,6 +154,7 @@ void GtkPlatform::on_activate(GApplication* app, gpointer self) {
 
 std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config,
                                                       const WebViewSetup& webview) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   if (!app_ || handed_over_) return std::unexpected(Error{"the windowing runtime is not set up"});
   auto made = make_web_view(web_context_.get(), session_, config, webview, options_);
   if (!made) return std::unexpected(made.error());
@@ -177,6 +180,7 @@ void GtkPlatform::quit() {
 }
 
 void GtkPlatform::end_loop(int status) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   if (ending_ || !app_) return;
   ending_ = true;
   status_ = status;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/thread_check.hpp"
 #include "shell/core/trace.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 
@@ -75,7 +76,10 @@ class PendingReplies {
       }
     };
     if (to_main_) {
-      to_main_(std::move(deliver));
+      to_main_([deliver = std::move(deliver)]() mutable {
+        TALMIRE_REQUIRE_MAIN_THREAD();
+        deliver();
+      });
     } else {
       deliver();
     }
@@ -128,6 +132,7 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
                                   std::shared_ptr<WorkerPool> arena_maker,
                                   const MainPoster& to_main) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   auto batch = wire::decode_calls(name, params);
   if (!batch) {
     return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach

@@ -41,19 +41,19 @@ enum class CallsOutcome {
   breach,     // refused whole, nothing read: the web process broke the protocol
 };
 
-// Reads a calls message (wire::decode_calls): each call goes to `sink` with
-// `origin` filled in. Responders may answer on any thread: where the last
-// one is done, the reply message is built (so its bytes are never copied on
-// the main thread), and `send` runs on the main thread through `to_main`
-// (or where the last one was done, when none is given), unless the page
-// went meanwhile (the channel was renewed or reset): then nothing is sent,
-// and `send` is let go on the main thread. A message that would take the
-// page's calls waiting for answers past wire::kMaxCallsInFlight is a
-// breach. With `arena_maker`, the first message of a page
-// has it make the page's arena ahead of need, once that message's answers
-// have left, on a thread lowered to kArenaMakerNice. A message
-// that breaks the protocol reaches neither `sink` nor `send`, and the
-// channel is left as it was.
+// On the main thread: reads a calls message (wire::decode_calls); each call
+// goes to `sink` with `origin` filled in. Responders may answer on any
+// thread: where the last one is done, the reply message is built (so its
+// bytes are never copied on the main thread), and `send` runs on the main
+// thread through `to_main` (or where the last one was done, when none is
+// given), unless the page went meanwhile (the channel was renewed or reset):
+// then nothing is sent, and `send` is let go on the main thread. A message
+// that would take the page's calls waiting for answers past
+// wire::kMaxCallsInFlight is a breach. With `arena_maker`, the first message
+// of a page has it make the page's arena ahead of need, once that message's
+// answers have left, on a thread lowered to kArenaMakerNice. A message that
+// breaks the protocol reaches neither `sink` nor `send`, and the channel is
+// left as it was.
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
                                   std::shared_ptr<WorkerPool> arena_maker = nullptr,

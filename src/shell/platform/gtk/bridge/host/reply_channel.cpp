@@ -51,6 +51,7 @@ bool ArenaSource::unmade() const {
 }
 
 bool ReplyChannel::on_calls(const wire::CallsHeader& header) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   if (header.file_bytes_back > files_->taken()) return false;
   if (!header.releases.empty()) {
     const auto live = source_->made();
@@ -95,12 +96,14 @@ bool ReplyChannel::on_calls(const wire::CallsHeader& header) {
 }
 
 void ReplyChannel::next_page() {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   page_->end();
   page_ = std::make_shared<PageLifetime>();
   outstanding_ = std::make_shared<std::atomic<std::size_t>>(0);
 }
 
 void ReplyChannel::renew() {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   next_page();
   source_->close();
   if (auto live = source_->made()) retiring_ = std::move(live);
@@ -109,6 +112,7 @@ void ReplyChannel::renew() {
 }
 
 void ReplyChannel::reset() {
+  TALMIRE_REQUIRE_MAIN_THREAD();
   next_page();
   warmed_ = false;
   source_->close();

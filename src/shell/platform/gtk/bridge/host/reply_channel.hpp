@@ -14,6 +14,7 @@
 
 #include "shell/core/ipc_types.hpp"
 #include "shell/core/owned_bytes.hpp"
+#include "shell/core/thread_check.hpp"
 #include "shell/platform/gtk/bridge/host/reply_arena.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 
@@ -79,6 +80,9 @@ class ArenaSource {
   std::shared_ptr<ReplyArena> arena_;
 };
 
+// Its own state is the main thread's: every member that changes it runs
+// there. What it hands to a batch's answers (source(), files(),
+// outstanding(), page()) is read from any thread.
 class ReplyChannel {
  public:
   explicit ReplyChannel(std::size_t arena_size = kReplyArenaSize,
@@ -105,7 +109,10 @@ class ReplyChannel {
   void renew();
   // Whether the live arena should be allocated ahead: only a web
   // process's first one is (main thread only).
-  [[nodiscard]] bool take_warm_turn() noexcept { return !std::exchange(warmed_, true); }
+  [[nodiscard]] bool take_warm_turn() noexcept {
+    TALMIRE_REQUIRE_MAIN_THREAD();
+    return !std::exchange(warmed_, true);
+  }
   // The web process is gone, and every mapping and descriptor it had:
   // every arena goes (once the answers being made let go of it), and no
   // reply file counts any more.
