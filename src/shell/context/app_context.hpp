@@ -17,6 +17,15 @@ namespace acl {
 class AccessTable;
 }
 
+// What the engine does to a page while its window is hidden (minimized,
+// on another workspace): its own throttling, or none.
+enum class BackgroundThrottling {
+  EngineDefault,
+  // The page's timers keep their rate and its CSS animations run, as when
+  // the window shows; animation frames still pause.
+  Disabled,
+};
+
 // One window entry of the configuration (logical pixels). Only the settings
 // a backend honours are kept; the configuration readers refuse every other
 // window setting unless it has its default.
@@ -39,6 +48,7 @@ struct WindowConfig {
   bool javascript_disabled = false;
   bool drag_drop_enabled = true;
   std::optional<std::string> user_agent;
+  BackgroundThrottling background_throttling = BackgroundThrottling::EngineDefault;
 };
 
 struct SemVer {

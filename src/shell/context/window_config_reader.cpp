@@ -53,7 +53,6 @@ const std::vector<FixedSetting>& fixed_window_settings() {
       {"useHttpsScheme", false},
       {"disableInputAccessoryView", false},
       {"scrollBarStyle", "Default"},
-      {"backgroundThrottling", nullptr},
       {"dataDirectory", nullptr},
       {"dataStoreIdentifier", nullptr},
       {"activityName", nullptr},
@@ -70,6 +69,7 @@ std::expected<WindowConfig, Error> read_window_config(const nlohmann::json& valu
   WindowConfig window;
   ObjectReader in(value, path);
   std::optional<std::string> url;
+  std::optional<std::string> throttling;
 
   in.optional("label", window.label);
   in.optional("create", window.create);
@@ -89,6 +89,11 @@ std::expected<WindowConfig, Error> read_window_config(const nlohmann::json& valu
   in.optional("userAgent", window.user_agent);
   in.optional("dragDropEnabled", window.drag_drop_enabled);
   in.optional("javascriptDisabled", window.javascript_disabled);
+  // Null leaves the engine's own throttling; "throttle" and "suspend" ask
+  // for more than this client can do to a hidden page.
+  in.optional("backgroundThrottling", throttling);
+  in.one_of("backgroundThrottling", throttling, {"disabled"});
+  if (throttling) window.background_throttling = BackgroundThrottling::Disabled;
   for (const auto& setting : fixed_window_settings()) {
     in.only_default(setting.key, setting.default_value);
   }

@@ -92,6 +92,8 @@ TEST(CompiledConfig, WindowSettings) {
   EXPECT_EQ(w.min_width, 1024);
   EXPECT_EQ(w.min_height, 720);
   EXPECT_EQ(w.devtools, false);
+  // And one more, for the game: it keeps its pace while its window is hidden.
+  EXPECT_EQ(w.background_throttling, shell::BackgroundThrottling::Disabled);
   // Those that keep the default and shape the window.
   EXPECT_EQ(w.label, "main");
   EXPECT_TRUE(w.create);
@@ -171,9 +173,26 @@ TEST(CompiledConfig, UnhonouredSettingsAreRefusedUnlessDefault) {
   };
   ASSERT_EQ(changes.size(), 33u);
   const std::set<std::string> honoured = {
-      "label",    "create",      "url",       "title",     "width",           "height",
-      "minWidth", "minHeight",   "resizable", "closable",  "fullscreen",      "maximized",
-      "visible",  "decorations", "devtools",  "userAgent", "dragDropEnabled", "javascriptDisabled"};
+      "label",
+      "create",
+      "url",
+      "title",
+      "width",
+      "height",
+      "minWidth",
+      "minHeight",
+      "resizable",
+      "closable",
+      "fullscreen",
+      "maximized",
+      "visible",
+      "decorations",
+      "devtools",
+      "userAgent",
+      "dragDropEnabled",
+      "javascriptDisabled",
+      "backgroundThrottling",
+  };
   for (const auto& [key, value] : compiled["app"]["windows"][0].items()) {
     if (honoured.contains(key)) continue;
     const json changed = value.is_boolean()  ? json(!value.get<bool>())
@@ -181,7 +200,7 @@ TEST(CompiledConfig, UnhonouredSettingsAreRefusedUnlessDefault) {
                                              : json(true);
     changes.emplace_back("/app/windows/0/" + key, changed);
   }
-  ASSERT_EQ(changes.size(), 33u + 45u);
+  ASSERT_EQ(changes.size(), 33u + 44u);
 
   std::size_t nulls = 0;
   for (const auto& [pointer, value] : changes) {
@@ -226,7 +245,7 @@ TEST(CompiledConfig, EveryValueIsPinned) {
       "incognito": false, "zoomHotkeysEnabled": false, "allowLinkPreview": true,
       "generalAutofillEnabled": true, "limitNavigationsToAppBoundDomains": false,
       "browserExtensionsEnabled": false, "useHttpsScheme": false, "disableInputAccessoryView": false,
-      "scrollBarStyle": "Default", "backgroundThrottling": null, "dataDirectory": null,
+      "scrollBarStyle": "Default", "backgroundThrottling": "disabled", "dataDirectory": null,
       "dataStoreIdentifier": null, "activityName": null, "createdByActivityName": null,
       "requestedBySceneIdentifier": null
     }],

@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
               "security.pattern: \"isolation\" is not one of"},
         Fault{"unhonoured setting", [](json& c) { window(c)["center"] = true; },
               "app.windows[0].center: not supported by this client; leave it at false"},
+        Fault{"throttling the client cannot do",
+              [](json& c) { window(c)["backgroundThrottling"] = "suspend"; },
+              "app.windows[0].backgroundThrottling: \"suspend\" is not one of \"disabled\""},
         Fault{"missing start address", [](json& c) { window(c).erase("url"); },
               "app.windows[0].url: missing; local pages are not served"},
         Fault{"windows not a list", [](json& c) { c["app"]["windows"] = json::object(); },
@@ -116,6 +119,7 @@ TEST(ConfigReader, OmittedWindowSettingsTakeTheDefaults) {
   EXPECT_EQ(w.height, 600);
   EXPECT_FALSE(w.min_width);
   EXPECT_FALSE(w.devtools);
+  EXPECT_EQ(w.background_throttling, shell::BackgroundThrottling::EngineDefault);
   EXPECT_TRUE(config->with_global_script_library);
   EXPECT_EQ(config->security.pattern, "brownfield");
   EXPECT_TRUE(config->packaging.icons.empty());

@@ -1,5 +1,6 @@
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -7,8 +8,10 @@
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/autoplay.hpp"
 #include "shell/platform/gtk/web_view/context_menu.hpp"
+#include "shell/platform/gtk/web_view/engine_features.hpp"
 #include "shell/platform/gtk/web_view/external_browser.hpp"
 #include "shell/platform/gtk/web_view/game_stopped.hpp"
+#include "shell/platform/gtk/web_view/hidden_page_pace.hpp"
 #include "shell/platform/gtk/web_view/isolation_gate.hpp"
 #include "shell/platform/gtk/web_view/outside_drops.hpp"
 #include "shell/platform/gtk/web_view/server_silence.hpp"
@@ -17,22 +20,6 @@
 
 namespace talmire::shell::gtk {
 namespace {
-
-// Turns the engine's feature `identifier` off in `settings`; false when the
-// engine has no such feature.
-bool turn_off_feature(WebKitSettings* settings, std::string_view identifier) {
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  bool found = false;
-  for (gsize i = 0; i < webkit_feature_list_get_length(features) && !found; ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (identifier == webkit_feature_get_identifier(feature)) {
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-      found = true;
-    }
-  }
-  webkit_feature_list_unref(features);
-  return found;
-}
 
 // Shared workers and service workers run in a global of their own that the
 // engine never isolates (measured: crossOriginIsolated false, with
@@ -61,6 +48,12 @@ std::expected<GObjectPtr<WebKitSettings>, Error> make_settings(const WindowConfi
   webkit_settings_set_enable_developer_extras(settings.get(),
                                               config.devtools.value_or(false) ? TRUE : FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
+  if (config.background_throttling == BackgroundThrottling::Disabled) {
+    if (auto kept = keep_pace_while_hidden(settings.get()); !kept) {
+      std::fprintf(stderr, "talmire: a hidden window slows the page down: %s\n",
+                   kept.error().description.c_str());
+    }
+  }
   return settings;
 }
 
