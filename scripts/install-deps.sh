@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libdeflate-dev nlohmann-json3-dev libboost-url1.81-dev libssl-dev
   libwebp-dev libpng-dev
-  libgtk-4-dev libwebkitgtk-6.0-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev libxss-dev
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils weston dbus-daemon
   python3 openssl nginx-light ca-certificates wabt
   dpkg-dev file lintian desktop-file-utils

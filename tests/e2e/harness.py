@@ -206,7 +206,7 @@ class Session:
     """
 
     def __init__(self, window_manager=True, play_page=None, screen="1920x1200x24", play_also=(), server=True,
-                 isolate=None, server_args=()):
+                 isolate=None, server_args=(), display_args=()):
         self.window_manager = window_manager
         self.with_server = server  # False: the test starts it with start_server()
         self._server = None
@@ -220,6 +220,7 @@ class Session:
         self.isolate = tuple(isolate)
         self.server_args = tuple(server_args)  # more options of dev/server.py
         self.screen = screen
+        self.display_args = tuple(display_args)  # more options of Xvfb
         self.tmp = Path(tempfile.mkdtemp(prefix="talmire-e2e-"))
         self.log_path = self.tmp / "requests.jsonl"
         self.display = None
@@ -262,7 +263,7 @@ class Session:
         read_fd, write_fd = os.pipe()
         try:
             argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten", "tcp",
-                    "-noreset"]
+                    "-noreset", *self.display_args]
             self._spawn("xvfb", argv, pass_fds=(write_fd,))
         finally:
             os.close(write_fd)

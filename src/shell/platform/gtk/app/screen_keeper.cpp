@@ -4,14 +4,41 @@
 
 #include "shell/platform/gtk/glib/signal.hpp"
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/wayland/gdkwayland.h>
+#endif
+
 namespace talmire::shell::gtk {
 namespace {
 
 constexpr const char* kReason = "A game is being played";
 
+// Whether `display` is a Wayland compositor's that offers the idle
+// inhibitor. GtkApplication then takes that for an idle inhibition and asks
+// no D-Bus service (which it would do synchronously).
+bool compositor_inhibits(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_WAYLAND
+  return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display) &&
+         gdk_wayland_display_query_registry(display, "zwp_idle_inhibit_manager_v1") != FALSE;
+#else
+  static_cast<void>(display);
+  return false;
+#endif
+}
+
 }  // namespace
 
 ScreenKeeper::ScreenKeeper(GtkApplication* app, GtkWindow* window) : app_(app), window_(window) {
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_))) {
+    for (const auto kind :
+         {BusInhibitor::SessionManager, BusInhibitor::Portal, BusInhibitor::ScreenSaver}) {
+      bus_.push_back(std::make_unique<BusInhibition>(bus, kind, [this](bool) { tell_if_none(); }));
+    }
+  }
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  x11_ = X11ScreenSaver::of(display);
+  compositor_ = compositor_inhibits(display);
+
   connect_signal<&ScreenKeeper::on_changed>(window_, "notify::is-active", this);
   connect_signal<&ScreenKeeper::on_realize>(window_, "realize", this);
   connect_signal<&ScreenKeeper::on_destroy>(window_, "destroy", this);
@@ -37,28 +64,70 @@ void ScreenKeeper::watch_surface() {
 }
 
 void ScreenKeeper::update() {
-  if (app_ == nullptr) return;
-  bool wanted = window_ != nullptr && gtk_window_is_active(window_) != FALSE;
+  bool wanted = app_ != nullptr && window_ != nullptr && gtk_window_is_active(window_) != FALSE;
   if (wanted && surface_ != nullptr && GDK_IS_TOPLEVEL(surface_) &&
       (gdk_toplevel_get_state(GDK_TOPLEVEL(surface_)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0) {
     wanted = false;
   }
-  if (wanted && cookie_ == 0) {
-    cookie_ = gtk_application_inhibit(app_, window_, GTK_APPLICATION_INHIBIT_IDLE, kReason);
-    // 0: the desktop offers no way to keep the screen on; nothing to undo.
-    if (cookie_ == 0 && !told_) {
-      told_ = true;
-      std::fputs("talmire: the desktop offers no way to keep the screen on\n", stderr);
-    }
-  } else if (!wanted) {
+  if (wanted) {
+    hold();
+  } else {
     release();
   }
 }
 
+void ScreenKeeper::hold() {
+  if (holding_) return;
+  holding_ = true;
+  const char* id = g_application_get_application_id(G_APPLICATION(app_));
+  const char* name = g_get_application_name();
+  const InhibitRequest request{.app_id = id != nullptr ? id : "",
+                               .app_name = name != nullptr ? name : "",
+                               .reason = kReason,
+                               .x11_window = x11_window_id(surface_)};
+  for (const auto& inhibition : bus_) inhibition->hold(request);
+  if (x11_) x11_->suspend(true);
+  // Only with the window's surface there: without one GtkApplication
+  // would ask the session manager instead, synchronously.
+  if (compositor_ && compositor_cookie_ == 0 && surface_ != nullptr) {
+    compositor_cookie_ =
+        gtk_application_inhibit(app_, window_, GTK_APPLICATION_INHIBIT_IDLE, kReason);
+  }
+  tell_if_none();
+}
+
 void ScreenKeeper::release() {
-  if (cookie_ == 0 || app_ == nullptr) return;
-  gtk_application_uninhibit(app_, cookie_);
-  cookie_ = 0;
+  if (!holding_) return;
+  holding_ = false;
+  for (const auto& inhibition : bus_) inhibition->release();
+  if (x11_) x11_->suspend(false);
+  if (compositor_cookie_ != 0 && app_ != nullptr) {
+    gtk_application_uninhibit(app_, compositor_cookie_);
+  }
+  compositor_cookie_ = 0;
+}
+
+void ScreenKeeper::release_now() {
+  const bool held = holding_;
+  release();
+  // The process may end soon after: the releases must have left by then,
+  // not only be queued. Writing them to the bus waits for no service.
+  GDBusConnection* bus =
+      app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
+  if (held && !bus_.empty() && bus != nullptr &&
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr) == FALSE) {
+    std::fputs("talmire: could not tell the desktop that the screen may sleep again\n", stderr);
+  }
+}
+
+void ScreenKeeper::tell_if_none() {
+  if (told_ || !holding_ || x11_ || compositor_cookie_ != 0) return;
+  for (const auto& inhibition : bus_) {
+    const auto offered = inhibition->offered();
+    if (!offered || *offered) return;  // not answered yet, or taken
+  }
+  told_ = true;
+  std::fputs("talmire: the desktop offers no way to keep the screen on\n", stderr);
 }
 
 void ScreenKeeper::on_changed(GObject*, GParamSpec*, gpointer self) {
@@ -73,22 +142,14 @@ void ScreenKeeper::on_realize(GtkWidget*, gpointer self) {
 
 void ScreenKeeper::on_shutdown(GApplication*, gpointer self) {
   auto* me = static_cast<ScreenKeeper*>(self);
-  me->release();
+  me->release_now();
   g_signal_handlers_disconnect_by_data(me->app_, me);
   me->app_ = nullptr;
 }
 
 void ScreenKeeper::on_destroy(GtkWidget*, gpointer self) {
   auto* me = static_cast<ScreenKeeper*>(self);
-  const bool held = me->holding();
-  me->release();
-  // The last window's close ends the process soon after: the release must
-  // have left before then, not only be queued.
-  GDBusConnection* bus =
-      me->app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(me->app_)) : nullptr;
-  if (held && bus != nullptr && g_dbus_connection_flush_sync(bus, nullptr, nullptr) == FALSE) {
-    std::fputs("talmire: could not tell the desktop that the screen may sleep again\n", stderr);
-  }
+  me->release_now();
   if (me->surface_ != nullptr) g_signal_handlers_disconnect_by_data(me->surface_, me);
   g_signal_handlers_disconnect_by_data(me->window_, me);
   me->surface_ = nullptr;
