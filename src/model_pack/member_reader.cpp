@@ -91,9 +91,12 @@ std::expected<shell::OwnedBytes, StoreError> unpack_member(std::span<const std::
                                                            const shell::ByteAllocator& allocate) {
   const Decompressor decompressor = make_decompressor();
   shell::OwnedBytes bytes = allocate(size);
-  if (!bytes.valid() || bytes.size() != size) {
-    fatal_internal_error("Out of memory reserving " + std::to_string(size) +
-                         " bytes for an embedded model");
+  // No buffer (out of memory, or a transport with no room for the bytes
+  // now, which then answers the call itself): nothing is unpacked.
+  if (!bytes.valid()) return std::unexpected(StoreError::could_not_read);
+  if (bytes.size() != size) {
+    fatal_internal_error("A buffer of " + std::to_string(bytes.size()) + " bytes for " +
+                         std::to_string(size) + " bytes of an embedded model");
   }
 
   const Outcome outcome = inflate(decompressor.get(), member, bytes.writable().data(), size);

@@ -14,7 +14,8 @@ namespace talmire::model_pack {
 
 // Inflates `member`, which must be exactly one gzip member (trailer CRC-32
 // and length checked, nothing after it), into a buffer that `allocate`
-// reserves at exactly `size` bytes. Errors: could_not_read when the member does not unpack,
+// reserves at exactly `size` bytes. Errors: could_not_read when the member
+// does not unpack or `allocate` gives no buffer (then nothing is unpacked),
 // size_mismatch when it unpacks to another length. The unpacking check
 // wins: a member that yields more than `size` is unpacked to its end before
 // its length is judged.

@@ -58,7 +58,12 @@ bool handler(Invoke& invoke) {
     }
   }
   OwnedBytes bytes = invoke.responder.allocator()(size);
-  if (!bytes.valid() || bytes.size() != size) __builtin_trap();
+  // No room: the transport answers the call itself.
+  if (!bytes.valid() && size > 0) {
+    invoke.responder.error("no buffer");
+    return true;
+  }
+  if (bytes.size() != size) __builtin_trap();
   std::memset(bytes.writable().data(), 0x5a, size);
   invoke.responder.raw(std::move(bytes));
   return true;
@@ -151,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const gtk::GVariantPtr params(g_variant_ref_sink(message));
   const gsize calls =
-      g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 4)).get());
+      g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 3)).get());
 
   const gtk::CallOrigin origin{"main", "main", std::string(kPage)};
   const auto delivered = talmire::test_support::deliver(

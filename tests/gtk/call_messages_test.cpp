@@ -40,14 +40,14 @@ struct SentCall {
 };
 
 GVariantPtr calls_message(std::uint64_t arena_id, const std::vector<std::uint64_t>& releases,
-                          const std::vector<SentCall>& calls, std::uint64_t unmappable_arena_id = 0,
-                          std::uint64_t file_bytes_back = 0) {
+                          const std::vector<SentCall>& calls,
+                          std::uint64_t unmappable_arena_id = 0) {
   std::vector<test_support::TextCall> text_calls;
   for (const auto& call : calls) {
     text_calls.push_back({call.name, call.key, call.document, call.kind, call.payload});
   }
-  return GVariantPtr(g_variant_ref_sink(test_support::encode_calls(
-      {arena_id, unmappable_arena_id, releases, file_bytes_back}, text_calls)));
+  return GVariantPtr(g_variant_ref_sink(
+      test_support::encode_calls({arena_id, unmappable_arena_id, releases}, text_calls)));
 }
 
 struct Answer {
@@ -248,28 +248,39 @@ TEST_F(CallMessages, WithoutRoomInTheArenaLargeRepliesGoInSealedFilesOrWaitForRo
   EXPECT_EQ(host.send(answers.arena_id, {{"raw:100"}}).entries[0].kind, wire::ReplyKind::raw);
 }
 
-TEST_F(CallMessages, ReplyFilesThePageHoldsStayWithinItsBudget) {
+// The page may keep every reply file it is sent: what was sent counts
+// until the web process ends, whatever the page does; a file never sent
+// counts no more.
+TEST_F(CallMessages, ReplyFilesCountForTheWebProcesssLife) {
   Host host(1'000'000);
   // The arena takes the first; one file fits the budget, the next waits for
-  // room (never inline).
+  // room in the arena (never inline).
   const auto first = host.send(0, {{"raw:600000"}, {"raw:600000"}, {"raw:600000"}});
   ASSERT_EQ(first.entries.size(), 3U);
   EXPECT_EQ(first.entries[0].kind, wire::ReplyKind::raw_arena);
   EXPECT_EQ(first.entries[1].kind, wire::ReplyKind::raw_file);
   EXPECT_EQ(first.entries[2].kind, wire::ReplyKind::again);
   EXPECT_EQ(host.channel.files()->taken(), 600000U);
-  // Saying it closed more than it was sent is a provable lie: a breach,
-  // and nothing changes.
-  std::optional<Answers> after;
-  const auto lie = calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, std::uint64_t{1} << 40);
-  EXPECT_EQ(host.deliver(lie.get(), after), CallsOutcome::breach);
+  // Its slot back, the arena has room again; the file's bytes stay taken.
+  const auto after =
+      host.send(first.arena_id, {{"raw:600000"}, {"raw:600000"}}, {first.entries[0].a});
+  ASSERT_EQ(after.entries.size(), 2U);
+  EXPECT_EQ(after.entries[0].kind, wire::ReplyKind::raw_arena);
+  EXPECT_EQ(after.entries[1].kind, wire::ReplyKind::again);
   EXPECT_EQ(host.channel.files()->taken(), 600000U);
-  // The page says it closed the file: room for another.
-  const auto closed = calls_message(first.arena_id, {}, {{"raw:600000"}}, 0, 600000);
-  ASSERT_EQ(host.deliver(closed.get(), after), CallsOutcome::handled);
-  ASSERT_TRUE(after && after->entries.size() == 1U);
-  EXPECT_EQ(after->entries[0].kind, wire::ReplyKind::raw_file);
-  EXPECT_EQ(host.channel.files()->taken(), 600000U);
+  // A file made and dropped unsent (its page went) gives its bytes back.
+  host.channel.renew();
+  const std::size_t before = host.channel.files()->taken();
+  {
+    ReplyChannel other(1024, 1'000'000);
+    const ByteAllocator allocate = other.allocator({});
+    OwnedBytes unsent = allocate(300000);
+    ASSERT_TRUE(unsent.valid());
+    EXPECT_EQ(other.files()->taken(), 300000U);
+    unsent = OwnedBytes();
+    EXPECT_EQ(other.files()->taken(), 0U);
+  }
+  EXPECT_EQ(host.channel.files()->taken(), before);
   // A new web process holds none.
   host.channel.reset();
   EXPECT_EQ(host.channel.files()->taken(), 0U);
@@ -361,31 +372,52 @@ TEST_F(CallMessages, OtherMessagesAndShapesAreNotCalls) {
   EXPECT_EQ(host.deliver(good.get(), answers), CallsOutcome::handled);
 }
 
-// The extension keeps at most wire::kMaxCallsInFlight calls unanswered; a
-// message that would pass it is refused whole, and answers make room again.
-TEST_F(CallMessages, OneCallPastTheCapInFlightIsABreach) {
-  ReplyChannel channel(1024 * 1024);
-  std::vector<Responder> kept;
-  int replies = 0;
-  const auto deliver = [&](std::size_t count) {
-    const auto message = calls_message(0, {}, std::vector<SentCall>(count, SentCall{"json"}));
-    return handle_calls_message(
-        wire::kCallsMessage, message.get(), {"main", "main", std::string(kPage)}, channel,
-        [&](IncomingCall, Responder responder) { kept.push_back(std::move(responder)); },
-        [&](ReplyParts) { ++replies; });
+// The extension keeps at most wire::kMaxCallsInFlight calls and
+// wire::kMaxCallBytesInFlight bytes unanswered, whichever of its documents
+// sent them; a message that would pass either is refused whole, and answers
+// make room again.
+TEST_F(CallMessages, OneCallOrBytePastTheCapsInFlightIsABreach) {
+  SentCall small{"json"};
+  // Calls of an eighth of the bytes in flight each, every field counted.
+  SentCall large{"json"};
+  large.payload.assign(wire::kMaxCallBytesInFlight / 8 - large.name.size() - large.key.size() -
+                           large.document.size(),
+                       ' ');
+  struct Case {
+    const char* what;
+    SentCall call;
+    std::size_t per_message;  // calls of a full message
   };
-  for (std::size_t sent = 0; sent < wire::kMaxCallsInFlight; sent += wire::kMaxCallsPerMessage) {
-    ASSERT_EQ(deliver(wire::kMaxCallsPerMessage), CallsOutcome::handled);
+  const Case cases[] = {
+      {"calls", small, wire::kMaxCallsPerMessage},
+      {"bytes", large, wire::kMaxCallBytes / (wire::kMaxCallBytesInFlight / 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyChannel channel(1024 * 1024);
+    std::vector<Responder> kept;
+    const auto deliver = [&](std::size_t count) {
+      const auto message = calls_message(0, {}, std::vector<SentCall>(count, c.call));
+      return handle_calls_message(
+          wire::kCallsMessage, message.get(), {"main", "main", std::string(kPage)}, channel,
+          [&](IncomingCall, Responder responder) { kept.push_back(std::move(responder)); },
+          [](ReplyParts) {});
+    };
+    // Two full messages reach either cap.
+    ASSERT_EQ(deliver(c.per_message), CallsOutcome::handled);
+    ASSERT_EQ(deliver(c.per_message), CallsOutcome::handled);
+    EXPECT_EQ(deliver(1), CallsOutcome::breach);
+    EXPECT_EQ(deliver(0), CallsOutcome::handled);  // slots back, no call
+    // A new document: the old one's calls are on their way still.
+    channel.new_document();
+    EXPECT_EQ(deliver(1), CallsOutcome::breach);
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(c.per_message));
+    EXPECT_EQ(deliver(c.per_message), CallsOutcome::handled);
+    EXPECT_EQ(deliver(1), CallsOutcome::breach);
+    // A new page object (its web process changed) counts afresh.
+    channel.renew();
+    EXPECT_EQ(deliver(1), CallsOutcome::handled);
   }
-  EXPECT_EQ(deliver(1), CallsOutcome::breach);
-  EXPECT_EQ(deliver(0), CallsOutcome::handled);  // slots and files back, no call
-  kept.erase(kept.begin(), kept.begin() + wire::kMaxCallsPerMessage);  // one message answered
-  EXPECT_EQ(deliver(wire::kMaxCallsPerMessage), CallsOutcome::handled);
-  EXPECT_EQ(deliver(1), CallsOutcome::breach);
-  // A new document counts afresh.
-  channel.renew();
-  EXPECT_EQ(deliver(1), CallsOutcome::handled);
-  EXPECT_EQ(replies, 2);
 }
 
 // Answers made while the page goes (a worker was unpacking them) are not

@@ -35,14 +35,16 @@ TEST(CallOutbox, ALoneCallLeavesAtOnceOthersWaitForTheEndOfTheTask) {
   auto second = outbox.take();
   EXPECT_EQ(second.ids, (std::vector<std::uint64_t>{2, 3}));
   EXPECT_TRUE(outbox.empty());
-  EXPECT_EQ(outbox.in_flight(), 3U);         // calls, not messages
+  EXPECT_EQ(outbox.in_flight(), 3U);  // calls, not messages
+  EXPECT_EQ(outbox.bytes_in_flight(), 30U);
   EXPECT_TRUE(outbox.take().calls.empty());  // nothing left: no message
   EXPECT_EQ(outbox.in_flight(), 3U);
 
-  outbox.reply_came(1);
-  outbox.reply_came(2);
-  outbox.reply_came(1);  // one too many changes nothing
+  outbox.reply_came(first);
+  outbox.reply_came(second);
+  outbox.reply_came(first);  // one too many changes nothing
   EXPECT_EQ(outbox.in_flight(), 0U);
+  EXPECT_EQ(outbox.bytes_in_flight(), 0U);
   EXPECT_EQ(outbox.add(call(), 10, 4), Next::send_now);
 }
 
@@ -78,10 +80,32 @@ TEST(CallOutbox, CallsBeyondTheCapInFlightWaitForReplies) {
   EXPECT_TRUE(outbox.take().calls.empty());
   // A call made now only waits: the next reply sends it.
   EXPECT_EQ(outbox.add(call(), 1, id++), Next::nothing);
-  outbox.reply_came(3);
+  outbox.reply_came({{}, {1, 2, 3}, {1, 1, 1}});
   ASSERT_TRUE(outbox.can_send());
   EXPECT_EQ(outbox.take().ids.size(), 3U);
   EXPECT_EQ(outbox.in_flight(), wire::kMaxCallsInFlight);
+}
+
+TEST(CallOutbox, CallsBeyondTheBytesInFlightWaitForReplies) {
+  CallOutbox outbox;
+  const std::size_t quarter = wire::kMaxCallBytesInFlight / 4;
+  outbox.add(call(), quarter, 0);
+  const auto first = outbox.take();
+  std::uint64_t id = 1;
+  for (int i = 0; i < 4; ++i) outbox.add(call(), quarter, id++);
+  outbox.flush_started();
+  // Three more fit beside the first, in messages of a full message's bytes.
+  std::size_t sent = 0;
+  while (outbox.can_send()) sent += outbox.take().ids.size();
+  EXPECT_EQ(sent, 3U);
+  EXPECT_EQ(outbox.bytes_in_flight(), wire::kMaxCallBytesInFlight);
+  EXPECT_TRUE(outbox.take().calls.empty());
+  EXPECT_EQ(outbox.add(call(), 1, id++), Next::nothing);
+  // The first one's reply makes room for the one that waited, not for two.
+  outbox.reply_came(first);
+  ASSERT_TRUE(outbox.can_send());
+  EXPECT_EQ(outbox.take().ids, (std::vector<std::uint64_t>{4}));
+  EXPECT_FALSE(outbox.can_send());
 }
 
 TEST(CallOutbox, DroppingGivesBackTheIdsThatDidNotLeave) {

@@ -6,6 +6,7 @@
 // the ones that break the protocol, and stay within 64 MiB of peak memory
 // above where it was before the message.
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,11 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +33,7 @@
 #include "model_pack/store.hpp"
 #include "program_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
+#include "shell/ipc/handler_threads.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 #include "shell/platform/gtk/bridge/wire/replies_message.hpp"
@@ -78,11 +83,31 @@ struct Handled {
   std::size_t peak_growth;  // bytes above where the process was
 };
 
+// The program's handler, counting the buffers it is handed for raw
+// replies: each one costs an inflate.
+struct CountingHandler {
+  std::shared_ptr<std::atomic<std::size_t>> buffers = std::make_shared<std::atomic<std::size_t>>(0);
+
+  bool operator()(Invoke& invoke) const {
+    auto allocator = invoke.responder.allocator();
+    Invoke counted{std::move(invoke.name), std::move(invoke.payload),
+                   Responder([held = std::move(invoke.responder)](
+                                 Reply reply) mutable { held.respond(std::move(reply)); },
+                             [allocator, buffers = buffers](std::size_t size) {
+                               auto bytes = allocator(size);
+                               if (bytes.valid()) ++*buffers;
+                               return bytes;
+                             })};
+    return model_pack::handle_command(counted);
+  }
+};
+
 struct HostileHost {
   ReplyChannel channel;
   NoExit exit;
+  CountingHandler handler;
   ipc::CallDispatcher dispatcher{test_support::program_table(), std::string(test_support::kKey),
-                                 model_pack::handle_command, exit};
+                                 handler, exit};
 
   Handled deliver(GVariant* message) {
     Handled handled{};
@@ -160,13 +185,13 @@ class HandMade {
     const std::size_t fields = kRead.size() + test_support::kKey.size() + kPlayPage.size();
     const std::size_t element = framed(fields + 1 + payload, 3);
     const std::size_t array = framed(count * element, count);
-    const std::size_t body = 24 + array;  // t, t, at (empty), t, then the array
+    const std::size_t body = 16 + array;  // t, t, at (empty), then the array
     size_ = framed(body, 1);
     void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) return;
     data_ = static_cast<std::byte*>(memory);
-    std::byte* calls = data_ + 24;
+    std::byte* calls = data_ + 16;
     const std::size_t element_width = offset_size(element);
     for (std::size_t i = 0; i < count; ++i) {
       std::byte* at = calls + i * element;
@@ -197,17 +222,17 @@ class HandMade {
     return true;
   }
   // Makes the pages that hold only calls unreadable: a host that reads any
-  // call faults. The header before the calls (24 bytes: t, t, an empty at,
-  // t) and the calls' framing offsets after them stay readable. False when
-  // no page is made unreadable.
+  // call faults. The header before the calls (16 bytes: t, t, an empty at)
+  // and the calls' framing offsets after them stay readable. False when no
+  // page is made unreadable.
   [[nodiscard]] bool guard_calls() {
     const std::size_t calls_end = size_ - offset_size(size_);
-    const std::size_t width = offset_size(calls_end - 24);  // of the calls array
-    std::size_t bodies_end = 24;  // where the calls' framing offsets start
+    const std::size_t width = offset_size(calls_end - 16);  // of the calls array
+    std::size_t bodies_end = 16;  // where the calls' framing offsets start
     for (std::size_t i = 0; i < width; ++i) {
       bodies_end += std::to_integer<std::size_t>(data_[calls_end - width + i]) << (8 * i);
     }
-    return unreadable(data_ + 24, data_ + bodies_end);
+    return unreadable(data_ + 16, data_ + bodies_end);
   }
   // A copy of `message` (a calls message with no releases).
   explicit HandMade(std::span<const std::byte> message) : size_(message.size()) {
@@ -397,7 +422,7 @@ TEST_F(HostileWebProcess, ClaimingANewArenaEveryMessageAndKeepingTheDescriptorsM
   std::size_t highest = 0;
   for (std::uint64_t round = 0; round < 100; ++round) {
     // Never the arena it was sent, never a slot back.
-    const auto message = as_received(reads(digests, {round * 7919 + 3, 0, {}, 0}));
+    const auto message = as_received(reads(digests, {round * 7919 + 3, 0, {}}));
     auto handled = host_.deliver(message.get());
     ASSERT_EQ(handled.outcome, CallsOutcome::handled);
     ASSERT_TRUE(handled.replies);
@@ -431,7 +456,7 @@ TEST_F(HostileWebProcess, SixtyNewDocumentsKeepingEveryDescriptorMakeNoNewArena)
   std::vector<std::uint64_t> releases;
   for (int reload = 0; reload < 60; ++reload) {
     host_.channel.new_document();
-    const auto message = as_received(reads(digests, {arena->id(), 0, releases, 0}));
+    const auto message = as_received(reads(digests, {arena->id(), 0, releases}));
     auto handled = host_.deliver(message.get());
     ASSERT_EQ(handled.outcome, CallsOutcome::handled);
     ASSERT_TRUE(handled.replies);
@@ -451,7 +476,7 @@ TEST_F(HostileWebProcess, SixtyNewDocumentsKeepingEveryDescriptorMakeNoNewArena)
               (static_cast<double>(shmem_after) - static_cast<double>(shmem_before)) / kMiB);
 }
 
-TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAndFilesAreBreaches) {
+TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAreBreaches) {
   const auto& arena = host_.channel.arena();
   const std::size_t held = arena->held_slots();
   const std::size_t free_bytes = arena->free_bytes();
@@ -461,15 +486,13 @@ TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAndFilesAreBreaches) {
   struct Case {
     const char* what;
     std::vector<std::uint64_t> releases;
-    std::uint64_t file_bytes_back;
   };
   const Case cases[] = {
-      {"4,000,000 releases, more than the slots held", releases, 0},
-      {"more reply-file bytes closed than were sent", {}, ~std::uint64_t{0}},
-      {"one release more than the slots held", std::vector<std::uint64_t>(held + 1, 0), 0},
+      {"4,000,000 releases, more than the slots held", releases},
+      {"one release more than the slots held", std::vector<std::uint64_t>(held + 1, 0)},
   };
   for (const auto& c : cases) {
-    const auto message = as_received(reads({}, {arena->id(), 0, c.releases, c.file_bytes_back}));
+    const auto message = as_received(reads({}, {arena->id(), 0, c.releases}));
     const auto handled = host_.deliver(message.get());
     EXPECT_EQ(handled.outcome, CallsOutcome::breach) << c.what;
     EXPECT_EQ(arena->held_slots(), held) << c.what;
@@ -478,7 +501,7 @@ TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAndFilesAreBreaches) {
   }
   // Within what it holds, releases of slots never handed out change nothing.
   const std::vector<std::uint64_t> strangers(held, kReplyArenaSize + 64);
-  const auto message = as_received(reads({}, {arena->id(), 0, strangers, 0}));
+  const auto message = as_received(reads({}, {arena->id(), 0, strangers}));
   EXPECT_EQ(host_.deliver(message.get()).outcome, CallsOutcome::handled);
   EXPECT_EQ(arena->held_slots(), held);
   EXPECT_EQ(arena->free_bytes(), free_bytes);
@@ -488,12 +511,9 @@ TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAndFilesAreBreaches) {
 // serialised bytes: at most kMaxCallsPerMessage calls, each of a known
 // payload kind, all of them within kMaxCallBytes.
 bool breaks_the_protocol(GVariant* message) {
-  const GVariantPtr calls(g_variant_get_child_value(message, 4));
+  const GVariantPtr calls(g_variant_get_child_value(message, 3));
   const gsize count = g_variant_n_children(calls.get());
   if (count > wire::kMaxCallsPerMessage) return true;
-  // This host has handed out no reply file, so none can come back.
-  const GVariantPtr files_back(g_variant_get_child_value(message, 3));
-  if (g_variant_get_uint64(files_back.get()) != 0) return true;
   std::size_t total = 0;
   for (gsize i = 0; i < count; ++i) {
     const GVariantPtr call(g_variant_get_child_value(calls.get(), i));
@@ -547,6 +567,215 @@ TEST_F(HostileWebProcess, GarbageOfTheRightTypeIsAnsweredOrRefusedNeverMore) {
   EXPECT_GT(refused, 0U);
   EXPECT_LT(refused, 300U);
   expect_bounded({CallsOutcome::handled, std::nullopt, slowest, highest}, "300 garbage messages");
+}
+
+// A page that gives nothing back and keeps every descriptor it was sent:
+// the reply files it gets over its life stay within the budget, whatever
+// it does, and a reply that says again had nothing made for it.
+TEST_F(HostileWebProcess, KeepingEveryReplyFileGetsNoMoreThanTheBudgetAndAgainCostsNothing) {
+  const auto arena = host_.channel.arena();
+  const auto digests = largest_digests(wire::kMaxCallsPerMessage);
+  std::vector<ReplyParts> kept;
+  std::size_t file_bytes = 0;  // of every reply file the page was sent
+  std::size_t delivered = 0;   // raw replies that carried bytes
+  std::size_t agains = 0;
+  const std::size_t buffers_before = *host_.handler.buffers;
+  for (int round = 0; round < 12; ++round) {
+    const auto message = as_received(reads(digests, {arena->id(), 0, {}}));
+    auto handled = host_.deliver(message.get());
+    ASSERT_EQ(handled.outcome, CallsOutcome::handled) << round;
+    ASSERT_TRUE(handled.replies);
+    const auto replies = wire::decode_replies(wire::kRepliesMessage, handled.replies->params.get());
+    ASSERT_TRUE(replies && replies->size() == digests.size());
+    for (std::size_t i = 0; i < replies->size(); ++i) {
+      const auto entry = replies->at(i);
+      switch (entry.kind) {
+        case wire::ReplyKind::raw_file:
+          file_bytes += entry.b;
+          ++delivered;
+          break;
+        case wire::ReplyKind::raw_arena:
+        case wire::ReplyKind::raw:
+          ++delivered;
+          break;
+        case wire::ReplyKind::again:
+          ++agains;
+          break;
+        default:
+          ADD_FAILURE() << "reply " << i << " of kind " << static_cast<int>(entry.kind);
+      }
+    }
+    kept.push_back(std::move(*handled.replies));
+  }
+  std::printf("12 messages keeping every descriptor: %.1f MiB of reply files, %zu again\n",
+              static_cast<double>(file_bytes) / kMiB, agains);
+  EXPECT_LE(file_bytes, kReplyFileBudget);
+  EXPECT_GT(agains, 0U);
+  // Only the replies that carried bytes had a buffer made for them.
+  EXPECT_EQ(*host_.handler.buffers - buffers_before, delivered);
+}
+
+// A page's calls answered by nothing yet: what the shell holds for them.
+struct HeldCalls {
+  std::vector<IncomingCall> calls;
+  std::vector<Responder> responders;
+  CallSink sink() {
+    return [this](IncomingCall call, Responder responder) {
+      calls.push_back(std::move(call));
+      responders.push_back(std::move(responder));
+    };
+  }
+};
+
+TEST_F(HostileWebProcess, CallsOfTheDocumentBeforeAReloadCountUntilAnswered) {
+  HeldCalls held;
+  const std::vector<std::string> digests(wire::kMaxCallsPerMessage, std::string(64, 'a'));
+  const auto message = as_received(reads(digests, {}));
+  const CallOrigin origin{"main", "main", std::string(kPlayPage)};
+  for (std::size_t sent = 0; sent < wire::kMaxCallsInFlight; sent += digests.size()) {
+    ASSERT_EQ(test_support::deliver(message.get(), origin, host_.channel, held.sink()).outcome,
+              CallsOutcome::handled);
+  }
+  // The new document's extension has these still on their way: one call
+  // more is one past the cap.
+  host_.channel.new_document();
+  const std::vector<std::string> one(1, std::string(64, 'a'));
+  const auto more = as_received(reads(one, {}));
+  EXPECT_EQ(test_support::deliver(more.get(), origin, host_.channel, held.sink()).outcome,
+            CallsOutcome::breach);
+  // Once they are answered (here: dropped), the page calls again.
+  held = {};
+  EXPECT_EQ(test_support::deliver(more.get(), origin, host_.channel, [](IncomingCall, Responder) {})
+                .outcome,
+            CallsOutcome::handled);
+}
+
+// Workers that take every call and run none until told to, then run them
+// on several threads at once, as the real ones would have.
+class HeldThreads final : public ipc::HandlerThreads {
+ public:
+  bool run(UniqueFunction<void()>& work) override {
+    work_.push_back(std::move(work));
+    return true;
+  }
+  bool to_main(UniqueFunction<void()> task) override {
+    const std::scoped_lock lock(mutex_);
+    main_.push_back(std::move(task));
+    return true;
+  }
+  void stop() noexcept override {}
+  void resume() override {}
+
+  // Runs what was taken on `threads` threads at once, and what they post
+  // to the main thread here, until nothing is left.
+  void run_all(std::size_t threads) {
+    while (!work_.empty()) {
+      std::deque<UniqueFunction<void()>> work = std::move(work_);
+      work_.clear();
+      std::mutex taking;
+      std::vector<std::thread> running;
+      for (std::size_t t = 0; t < threads; ++t) {
+        running.emplace_back([&] {
+          for (;;) {
+            UniqueFunction<void()> next;
+            {
+              const std::scoped_lock lock(taking);
+              if (work.empty()) return;
+              next = std::move(work.front());
+              work.pop_front();
+            }
+            next();
+          }
+        });
+      }
+      for (auto& thread : running) thread.join();
+      std::deque<UniqueFunction<void()>> posted;
+      {
+        const std::scoped_lock lock(mutex_);
+        posted = std::move(main_);
+        main_.clear();
+      }
+      for (auto& task : posted) task();
+    }
+  }
+
+ private:
+  std::deque<UniqueFunction<void()>> work_;
+  std::mutex mutex_;
+  std::deque<UniqueFunction<void()>> main_;
+};
+
+// Calls of the largest payloads the extension lets through, made by a page
+// that ignores the cap on bytes in flight: the host holds no more than the
+// cap of them, and reading them on four workers at once keeps the host
+// within its bound.
+TEST_F(HostileWebProcess, PayloadBytesInFlightAreCappedWhateverThePayloads) {
+  const std::size_t room = wire::kMaxPayloadBytes - 512;  // the other fields fit beside
+  std::string objects = R"({"x":[)";
+  while (objects.size() < room) objects += "{},";
+  objects += "{}]}";
+  std::string numbers = "[";
+  while (numbers.size() < room) numbers += "0,";
+  numbers += "0]";
+  const std::string digest = nlohmann::json{{"digest", std::string(room, 'a')}}.dump();
+  const std::string raw(room, '\0');
+  struct Case {
+    const char* what;
+    wire::PayloadKind kind;
+    std::string_view payload;
+  };
+  const Case cases[] = {
+      {"digests of 1 MiB", wire::PayloadKind::json, digest},
+      {"1 MiB of empty objects", wire::PayloadKind::json, objects},
+      {"1 MiB of numbers", wire::PayloadKind::json, numbers},
+      {"1 MiB of raw bytes", wire::PayloadKind::raw, raw},
+  };
+  const CallOrigin origin{"main", "main", std::string(kPlayPage)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // As many as one message carries; the page sends it again and again.
+    std::vector<GVariant*> calls(wire::kMaxCallBytes / wire::kMaxPayloadBytes);
+    for (auto& call : calls) {
+      call = wire::encode_call({bytes_of(kRead), bytes_of(test_support::kKey), bytes_of(kPlayPage),
+                                c.kind, bytes_of(c.payload)});
+    }
+    const auto message = as_received(wire::encode_calls({}, calls));
+    HeldThreads threads;
+    NoExit exit;
+    ReplyChannel channel;
+    ipc::CallDispatcher dispatcher{test_support::program_table(), std::string(test_support::kKey),
+                                   model_pack::handle_command, exit, &threads};
+    std::mutex sent_mutex;
+    std::size_t sent = 0;
+    // What the rows before freed goes back to the system, so that it does
+    // not hide this row's growth.
+    malloc_trim(0);
+    reset_peak();
+    const std::size_t before = status_kib("VmRSS:");
+    std::size_t admitted = 0;
+    bool refused = false;
+    while (!refused && admitted < wire::kMaxCallsInFlight) {
+      const auto outcome = handle_calls_message(
+          wire::kCallsMessage, message.get(), origin, channel,
+          [&](IncomingCall call, Responder responder) {
+            dispatcher.handle(std::move(call), std::move(responder));
+          },
+          [&](ReplyParts) {
+            const std::scoped_lock lock(sent_mutex);
+            ++sent;
+          });
+      refused = outcome == CallsOutcome::breach;
+      if (!refused) admitted += calls.size();
+    }
+    threads.run_all(4);
+    const std::size_t peak = status_kib("VmHWM:");
+    const std::size_t growth = peak > before ? (peak - before) * 1024 : 0;
+    std::printf("%s: %zu admitted, then %s; peak +%.1f MiB\n", c.what, admitted,
+                refused ? "refused" : "none refused", static_cast<double>(growth) / kMiB);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(sent * calls.size(), admitted);
+    EXPECT_LE(growth, kMemoryBound);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "shell/platform/gtk/bridge/host/reply_channel.hpp"
-#include "shell/platform/gtk/bridge/host/reply_file.hpp"
 #include "shell/platform/gtk/bridge/wire/replies_message.hpp"
 
 namespace talmire::shell::gtk {
@@ -23,17 +22,13 @@ struct InlineCase {
   const char* name;
   OwnedBytes (*make)(std::size_t size);
   std::size_t size;
-  bool with_arena;          // an arena the bytes do not live in
-  std::size_t file_budget;  // 0: no room for a reply file
+  bool with_arena;  // an arena the bytes do not live in
 };
 
 const InlineCase kInlineCases[] = {
-    {"small heap bytes, another arena", &OwnedBytes::heap, kInlineReplyLimit - 1, true,
-     kReplyFileBudget},
+    {"small heap bytes, another arena", &OwnedBytes::heap, kInlineReplyLimit - 1, true},
     {"heap bytes under the file threshold, no arena", &OwnedBytes::heap, kReplyFileThreshold - 1,
-     false, kReplyFileBudget},
-    {"a reply file with no room left for files, no arena", &make_reply_file,
-     kReplyFileThreshold - 1, false, 0},
+     false},
 };
 
 TEST(ReplyBatch, InlineRawRepliesGoWithoutACopy) {
@@ -51,10 +46,9 @@ TEST(ReplyBatch, InlineRawRepliesGoWithoutACopy) {
       ASSERT_TRUE(made.has_value());
       arena = std::move(*made);
     }
-    FileBudget files(c.file_budget);
     std::vector<std::optional<Reply>> replies;
     replies.emplace_back(RawReply{std::move(bytes)});
-    const ReplyParts parts = build_replies(std::move(replies), arena.get(), 0, files);
+    const ReplyParts parts = build_replies(std::move(replies), {}, arena.get(), 0);
 
     const auto decoded = wire::decode_replies(wire::kRepliesMessage, parts.params.get());
     ASSERT_TRUE(decoded.has_value());

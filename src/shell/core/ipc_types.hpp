@@ -68,10 +68,13 @@ class Responder {
   Responder& operator=(const Responder&) = delete;
   ~Responder() = default;
 
+  // Answers; the sink and the allocator are let go here, whatever becomes
+  // of this object.
   void respond(Reply reply) {
     if (sink_) {
       auto sink = std::move(sink_);
       sink_ = nullptr;
+      allocator_ = nullptr;
       sink(std::move(reply));
     }
   }

@@ -57,9 +57,11 @@ class OwnedBytes {
 };
 
 // Makes a buffer of exactly `size` bytes for a producer to fill; an empty
-// OwnedBytes when it cannot. The transport of a call hands one to the
-// handler through the call's Responder, so the bytes are made where the
-// reply will travel.
+// OwnedBytes when it cannot: out of memory, or the transport has no room
+// for bytes of that size now (it then answers the call itself, whatever
+// the handler answers). A producer given none makes nothing. The transport
+// of a call hands one to the handler through the call's Responder, so the
+// bytes are made where the reply will travel.
 using ByteAllocator = std::function<OwnedBytes(std::size_t size)>;
 
 }  // namespace talmire::shell

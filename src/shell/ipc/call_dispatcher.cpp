@@ -15,9 +15,17 @@
 namespace talmire::shell::ipc {
 namespace {
 
-// Whether arrays and objects in the JSON text `text` nest at most `limit`
-// deep: one pass, no allocation, so that the reader never recurses deeper.
-bool nesting_within(std::string_view text, std::size_t limit) noexcept {
+// What the reader would be asked to build from the JSON text `text`: how
+// deeply arrays and objects nest (past `depth_limit` the pass stops), and
+// an upper bound on the values and member names it holds (one more than
+// the separators and openings outside strings). One pass, no allocation,
+// so that the reader never recurses deeper or builds more than the limits.
+struct JsonShape {
+  bool too_deep = false;
+  std::size_t values = 1;
+};
+JsonShape json_shape(std::string_view text, std::size_t depth_limit) noexcept {
+  JsonShape shape;
   std::size_t depth = 0;
   bool in_string = false;
   bool escaped = false;
@@ -33,21 +41,27 @@ bool nesting_within(std::string_view text, std::size_t limit) noexcept {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
+      ++shape.values;
+      if (++depth > depth_limit) {
+        shape.too_deep = true;
+        return shape;
+      }
+    } else if (c == ',' || c == ':') {
+      ++shape.values;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return true;
+  return shape;
 }
 
 std::expected<Payload, std::string> parse_payload(std::variant<std::string, RawPayload> sent) {
   if (auto* raw = std::get_if<RawPayload>(&sent)) return Payload{std::move(*raw)};
   auto& text = std::get<std::string>(sent);
   if (text.size() > kMaxPayloadBytes) return std::unexpected(kPayloadTooLarge);
-  if (!nesting_within(text, kMaxPayloadDepth)) {
-    return std::unexpected(kPayloadTooDeep);
-  }
+  const JsonShape shape = json_shape(text, kMaxPayloadDepth);
+  if (shape.too_deep) return std::unexpected(kPayloadTooDeep);
+  if (shape.values > kMaxPayloadValues) return std::unexpected(kPayloadTooManyValues);
   mend_lone_surrogates(text);
   try {
     return Payload{JsonValue{nlohmann::json::parse(text)}};

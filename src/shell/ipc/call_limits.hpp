@@ -22,15 +22,27 @@ inline constexpr std::size_t kMaxDocumentUrlBytes = std::size_t{8} * 1024;
 inline constexpr std::size_t kMaxPayloadBytes = std::size_t{1024} * 1024;
 // How deeply arrays and objects may nest in a JSON payload.
 inline constexpr std::size_t kMaxPayloadDepth = 64;
+// How many values (member names included) a JSON payload may hold. What the
+// reader builds is about 100 bytes a value at most (an object member in its
+// tree), so one payload costs at most about 6.5 MiB however it is written,
+// and four read at once stay far under the UI's bound (without it, 1 MiB
+// of empty objects costs 28 MiB).
+inline constexpr std::size_t kMaxPayloadValues = 65536;
 
 // The most the calls of one message may carry, every field of every call
 // counted: a bound on what one message makes the UI copy on its main
 // thread. A call within the field limits always fits.
 inline constexpr std::size_t kMaxCallBytes = std::size_t{4} * 1024 * 1024;
 
-// The most calls one page may have on their way: sent and not yet answered.
-// A transport holds further calls in the page; one call more is a breach.
+// The most calls one page may have on their way: sent and not yet answered,
+// whichever of its documents sent them. A transport holds further calls in
+// the page; one call more is a breach.
 inline constexpr std::size_t kMaxCallsInFlight = 128;
+// The most bytes of calls (every field, as kMaxCallBytes counts them) one
+// page may have on their way, likewise: what the UI holds of a page's calls
+// at once, whatever they carry. Twice a full message, so that a message
+// always fits once the one before is answered.
+inline constexpr std::size_t kMaxCallBytesInFlight = 2 * kMaxCallBytes;
 
 namespace reason {
 
@@ -54,5 +66,6 @@ inline constexpr const char* kKeyMalformed = "Call refused: its key is malformed
 inline constexpr const char* kAddressTooLong = reason::kAddressTooLong.c_str();
 inline constexpr const char* kPayloadTooLarge = reason::kPayloadTooLarge.c_str();
 inline constexpr const char* kPayloadTooDeep = "Call payload nested too deeply";
+inline constexpr const char* kPayloadTooManyValues = "Call payload holds too many values";
 
 }  // namespace talmire::shell::ipc

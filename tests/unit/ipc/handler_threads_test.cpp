@@ -191,7 +191,14 @@ TEST_F(WorkerDispatch, TheProgramsCallsAreReadRunAndAnsweredOnAWorker) {
   EXPECT_NE(bad.answered_on[0], main_);
 }
 
-TEST_F(WorkerDispatch, PayloadsPastTheSizeOrDepthLimitAreRefusedUnparsed) {
+// A JSON array of `count` values.
+std::string array_of(std::size_t count) {
+  std::string text = "[0";
+  for (std::size_t i = 1; i < count; ++i) text += ",0";
+  return text + "]";
+}
+
+TEST_F(WorkerDispatch, PayloadsPastTheSizeDepthOrValueLimitAreRefusedUnparsed) {
   struct Case {
     const char* what;
     std::string payload;
@@ -201,6 +208,10 @@ TEST_F(WorkerDispatch, PayloadsPastTheSizeOrDepthLimitAreRefusedUnparsed) {
       {"too large", "[" + std::string(kMaxPayloadBytes, ' ') + "]", kPayloadTooLarge},
       {"too deep", std::string(kMaxPayloadDepth + 1, '[') + std::string(kMaxPayloadDepth + 1, ']'),
        kPayloadTooDeep},
+      // The array itself is a value too.
+      {"too many values", array_of(kMaxPayloadValues), kPayloadTooManyValues},
+      {"too many members", R"({"a":)" + array_of(kMaxPayloadValues - 2) + "}",
+       kPayloadTooManyValues},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,7 +227,14 @@ TEST_F(WorkerDispatch, PayloadsPastTheSizeOrDepthLimitAreRefusedUnparsed) {
                      observed_responder(deepest));
   ASSERT_TRUE(spin_until([&] { return deepest.answered(); }));
   EXPECT_EQ(json_text(deepest.replies), "\"model_pack_index\"");
-  EXPECT_EQ(ran_.load(), 1);
+  // Separators inside strings do not count; the most values still parse.
+  Observed most;
+  dispatcher_.handle(
+      call("model_pack_index", R"([",:,:,:",)" + array_of(kMaxPayloadValues - 3) + "]"),
+      observed_responder(most));
+  ASSERT_TRUE(spin_until([&] { return most.answered(); }));
+  EXPECT_EQ(json_text(most.replies), "\"model_pack_index\"");
+  EXPECT_EQ(ran_.load(), 2);
 }
 
 TEST_F(WorkerDispatch, RefusalsAndTheShellsOwnCallsAreAnsweredHereLargePayloadsReadOnAWorker) {

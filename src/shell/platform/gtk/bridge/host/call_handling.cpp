@@ -26,38 +26,45 @@ namespace {
 // together from the main thread.
 class PendingReplies {
  public:
-  PendingReplies(ReplySender send, std::size_t count, std::shared_ptr<ArenaSource> arena,
-                 std::shared_ptr<FileBudget> files, std::uint64_t page_arena_id,
-                 std::shared_ptr<const PageLifetime> page,
-                 std::shared_ptr<std::atomic<std::size_t>> outstanding, MainPoster to_main)
+  PendingReplies(ReplySender send, std::size_t count, std::size_t bytes,
+                 std::shared_ptr<ArenaSource> arena, std::uint64_t page_arena_id,
+                 std::shared_ptr<const PageLifetime> page, std::shared_ptr<CallsInFlight> in_flight,
+                 MainPoster to_main)
       : send_(std::move(send)),
         replies_(count),
+        no_room_(count, NoRoom::none),
+        bytes_(bytes),
         arena_(std::move(arena)),
-        files_(std::move(files)),
         page_arena_id_(page_arena_id),
         page_(std::move(page)),
-        outstanding_(std::move(outstanding)),
+        in_flight_(std::move(in_flight)),
         to_main_(std::move(to_main)) {
-    *outstanding_ += count;
+    in_flight_->calls += count;
+    in_flight_->bytes += bytes;
   }
   PendingReplies(const PendingReplies&) = delete;
   PendingReplies& operator=(const PendingReplies&) = delete;
   PendingReplies(PendingReplies&&) = delete;
   PendingReplies& operator=(PendingReplies&&) = delete;
   ~PendingReplies() {
-    *outstanding_ -= replies_.size();
     std::optional<ReplyParts> parts;
     // The page went: nothing goes to it, and the slots of the answers come
     // back as they are dropped.
     if (!page_->ended()) {
       try {
         const trace::Span span("ui", "reply_build");
-        parts = build_replies(std::move(replies_), arena_->made().get(), page_arena_id_, *files_);
+        parts = build_replies(std::move(replies_), no_room_, arena_->made().get(), page_arena_id_);
       } catch (const std::exception& error) {
         // Unsent, the engine tells the extension that no reply will come.
         std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
       }
     }
+    // What the calls held is gone now (the message's own bytes go with the
+    // engine's message, below); the extension counts them until the answer
+    // arrives, which is later.
+    replies_.clear();
+    in_flight_->calls -= no_room_.size();
+    in_flight_->bytes -= bytes_;
     // The engine's message is answered, or let go, on the main thread only.
     UniqueFunction<void()> deliver = [send = std::move(send_), parts = std::move(parts),
                                       posted = trace::enabled() ? trace::now_ms() : 0.0,
@@ -88,15 +95,18 @@ class PendingReplies {
   // Answers for different calls may come from different threads at once:
   // each writes its own entry only.
   void set(std::size_t index, Reply reply) { replies_.at(index) = std::move(reply); }
+  // Call `index`'s raw bytes found no room (from its answering thread).
+  void no_room(std::size_t index, NoRoom why) { no_room_.at(index) = why; }
 
  private:
   ReplySender send_;
   std::vector<std::optional<Reply>> replies_;
+  std::vector<NoRoom> no_room_;
+  std::size_t bytes_;                   // of the calls, as the wire counts them
   std::shared_ptr<ArenaSource> arena_;  // the arena the replies were made in, if any
-  std::shared_ptr<FileBudget> files_;
   std::uint64_t page_arena_id_;
   std::shared_ptr<const PageLifetime> page_;
-  std::shared_ptr<std::atomic<std::size_t>> outstanding_;  // the page's calls not yet answered
+  std::shared_ptr<CallsInFlight> in_flight_;  // the page's calls not yet answered
   MainPoster to_main_;
 };
 
@@ -138,10 +148,15 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
     return batch.error() == wire::CallsFault::breach ? CallsOutcome::breach
                                                      : CallsOutcome::not_calls;
   }
-  // The extension keeps to the cap: one call more is not its doing.
+  // The extension keeps to the caps on what it has in flight: one call or
+  // byte more is not its doing.
+  const auto& in_flight = *channel.in_flight();
+  std::size_t bytes = 0;
+  for (const auto& call : batch->calls) bytes += call.size();
   if (batch->calls.size() >
-      wire::kMaxCallsInFlight -
-          std::min<std::size_t>(channel.outstanding()->load(), wire::kMaxCallsInFlight)) {
+          wire::kMaxCallsInFlight - std::min(in_flight.calls.load(), wire::kMaxCallsInFlight) ||
+      bytes > wire::kMaxCallBytesInFlight -
+                  std::min(in_flight.bytes.load(), wire::kMaxCallBytesInFlight)) {
     return CallsOutcome::breach;
   }
   if (!channel.on_calls(batch->header)) return CallsOutcome::breach;
@@ -163,15 +178,16 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
       static_cast<void>(maker->submit(make));
     };
   }
-  auto pending = std::make_shared<PendingReplies>(
-      std::move(send), batch->calls.size(), channel.source(), channel.files(),
-      batch->header.arena_id, channel.page(), channel.outstanding(), to_main);
-  const ByteAllocator allocator = channel.allocator();
+  auto pending = std::make_shared<PendingReplies>(std::move(send), batch->calls.size(), bytes,
+                                                  channel.source(), batch->header.arena_id,
+                                                  channel.page(), channel.in_flight(), to_main);
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
     IncomingCall call = copy_of(batch->calls[i], origin);
+    ByteAllocator allocator =
+        channel.allocator([pending, i](NoRoom why) { pending->no_room(i, why); });
     sink(std::move(call),
-         Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); }, allocator,
-                   channel.page()));
+         Responder([pending, i](Reply reply) { pending->set(i, std::move(reply)); },
+                   std::move(allocator), channel.page()));
   }
   pending.reset();
   return CallsOutcome::handled;

@@ -49,11 +49,15 @@ enum class CallsOutcome {
 // given), unless the page went meanwhile (the channel was renewed or reset):
 // then nothing is sent, and `send` is let go on the main thread. A message
 // that would take the page's calls waiting for answers past
-// wire::kMaxCallsInFlight is a breach. With `arena_maker`, the first message
-// of a page has it make the page's arena ahead of need, once that message's
-// answers have left, on a thread lowered to kArenaMakerNice. A message that
-// breaks the protocol reaches neither `sink` nor `send`, and the channel is
-// left as it was.
+// wire::kMaxCallsInFlight, or their bytes past wire::kMaxCallBytesInFlight,
+// is a breach: they count until their answers leave or are let go,
+// whichever document sent them. Each call's responder carries its own
+// allocator (ReplyChannel::allocator): bytes that find no room are not
+// made, and the call is answered again or undeliverable whatever the shell
+// answers. With `arena_maker`, the first message of a page has it make the
+// page's arena ahead of need, once that message's answers have left, on a
+// thread lowered to kArenaMakerNice. A message that breaks the protocol
+// reaches neither `sink` nor `send`, and the channel is left as it was.
 CallsOutcome handle_calls_message(const char* name, GVariant* params, const CallOrigin& origin,
                                   ReplyChannel& channel, const CallSink& sink, ReplySender send,
                                   std::shared_ptr<WorkerPool> arena_maker = nullptr,

@@ -37,11 +37,14 @@ Entry entry(wire::ReplyKind kind, GVariant* bytes, std::uint64_t a = 0, std::uin
 
 class Builder {
  public:
-  Builder(ReplyArena* arena, std::uint64_t page_arena_id, FileBudget& files)
-      : arena_(arena), page_arena_id_(page_arena_id), budget_(&files) {}
+  Builder(ReplyArena* arena, std::uint64_t page_arena_id)
+      : arena_(arena), page_arena_id_(page_arena_id) {}
 
-  Entry add(std::optional<Reply> reply) {
+  Entry add(std::optional<Reply> reply, NoRoom no_room) {
     if (!reply) return entry(wire::ReplyKind::none, byte_array(""));
+    // Whatever the command answered, its bytes found no room.
+    if (no_room == NoRoom::again) return entry(wire::ReplyKind::again, byte_array(""));
+    if (no_room == NoRoom::undeliverable) return undeliverable();
     if (auto* json = std::get_if<JsonReply>(&*reply)) {
       return entry(wire::ReplyKind::json, byte_array(json->text));
     }
@@ -78,33 +81,27 @@ class Builder {
         return undeliverable();
       }
     }
-    if (is_reply_file(bytes) && files_ < wire::kMaxFilesPerMessage && budget_->take(bytes.size())) {
+    if (is_reply_file(bytes)) {
+      // At most one a call, so a message never carries more than it may;
+      // one more goes back to the budget and waits for room.
+      if (files_ >= wire::kMaxFilesPerMessage) return entry(wire::ReplyKind::again, byte_array(""));
       const std::size_t size = bytes.size();
       if (auto fd = seal_reply_file(bytes)) {
         ++files_;
         const int index = append_fd(fd->get());
         if (index >= 0) return entry(wire::ReplyKind::raw_file, byte_array(""), index, size);
-        budget_->give_back(size);
         return undeliverable();
       }
-      budget_->give_back(size);
       if (bytes.size() != size) return undeliverable();
       // Sealing failed (a fault of this process, not the page's): inline.
       return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
     }
-    // Large bytes never go inline while shared memory can come back for
-    // them: the page sends the call again once it has given room back.
-    const bool arena_may_fit = arena_ != nullptr && bytes.size() <= arena_->capacity();
-    const bool file_may_fit =
-        bytes.size() >= kReplyFileThreshold && bytes.size() <= budget_->limit();
-    if (bytes.size() >= kInlineReplyLimit && (arena_may_fit || file_may_fit)) {
-      return entry(wire::ReplyKind::again, byte_array(""));
-    }
-    // Small, or below the file threshold for a page without an arena: inline.
+    // The allocator made these on the heap: small, or under the file
+    // threshold for a page without an arena.
     if (bytes.size() < kReplyFileThreshold) {
       return entry(wire::ReplyKind::raw, owned_bytes(std::move(bytes)));
     }
-    return undeliverable();  // could never fit
+    return undeliverable();  // made elsewhere: they never go inline
   }
 
   static Entry undeliverable() {
@@ -119,7 +116,6 @@ class Builder {
 
   ReplyArena* arena_;
   std::uint64_t page_arena_id_;
-  FileBudget* budget_;
   int arena_fd_index_ = -1;
   std::size_t files_ = 0;
   std::vector<std::size_t> handed_;  // arena slots in this message
@@ -128,14 +124,15 @@ class Builder {
 
 }  // namespace
 
-ReplyParts build_replies(std::vector<std::optional<Reply>> replies, ReplyArena* arena,
-                         std::uint64_t page_arena_id, FileBudget& files) {
-  Builder builder(arena, page_arena_id, files);
+ReplyParts build_replies(std::vector<std::optional<Reply>> replies, std::span<const NoRoom> no_room,
+                         ReplyArena* arena, std::uint64_t page_arena_id) {
+  Builder builder(arena, page_arena_id);
   try {
     wire::RepliesEncoder encoder;
     builder.reserve(replies.size());
-    for (auto& reply : replies) {
-      const Entry made = builder.add(std::move(reply));
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+      const Entry made =
+          builder.add(std::move(replies[i]), i < no_room.size() ? no_room[i] : NoRoom::none);
       encoder.add(made.kind, made.bytes, made.a, made.b);
     }
     const guint64 arena_id = arena != nullptr ? arena->id() : 0;

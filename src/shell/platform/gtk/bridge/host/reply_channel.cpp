@@ -15,7 +15,7 @@ bool FileBudget::take(std::size_t bytes) noexcept {
   return true;
 }
 
-void FileBudget::give_back(std::uint64_t bytes) noexcept {
+void FileBudget::give_back(std::size_t bytes) noexcept {
   std::size_t now = taken_.load();
   while (!taken_.compare_exchange_weak(now, bytes >= now ? 0 : now - bytes)) {
   }
@@ -52,7 +52,6 @@ bool ArenaSource::unmade() const {
 
 bool ReplyChannel::on_calls(const wire::CallsHeader& header) {
   TALMIRE_REQUIRE_MAIN_THREAD();
-  if (header.file_bytes_back > files_->taken()) return false;
   if (!header.releases.empty()) {
     const auto live = source_->made();
     const ReplyArena* held = nullptr;
@@ -63,7 +62,6 @@ bool ReplyChannel::on_calls(const wire::CallsHeader& header) {
     }
     if (held != nullptr && header.releases.size() > held->held_slots()) return false;
   }
-  files_->give_back(header.file_bytes_back);
   const auto live = source_->made();
   if (header.unmappable_arena_id != 0) {
     if (live && live->id() == header.unmappable_arena_id) {
@@ -99,12 +97,12 @@ void ReplyChannel::next_page() {
   TALMIRE_REQUIRE_MAIN_THREAD();
   page_->end();
   page_ = std::make_shared<PageLifetime>();
-  outstanding_ = std::make_shared<std::atomic<std::size_t>>(0);
 }
 
 void ReplyChannel::renew() {
   TALMIRE_REQUIRE_MAIN_THREAD();
   next_page();
+  in_flight_ = std::make_shared<CallsInFlight>();
   source_->close();
   if (auto live = source_->made()) retiring_ = std::move(live);
   source_ = std::make_shared<ArenaSource>(arena_size_);
@@ -114,6 +112,7 @@ void ReplyChannel::renew() {
 void ReplyChannel::reset() {
   TALMIRE_REQUIRE_MAIN_THREAD();
   next_page();
+  in_flight_ = std::make_shared<CallsInFlight>();
   warmed_ = false;
   source_->close();
   source_ = std::make_shared<ArenaSource>(arena_size_);
@@ -125,17 +124,27 @@ void ReplyChannel::drop_retiring_once_empty() {
   if (retiring_ && retiring_->held_slots() == 0) retiring_.reset();
 }
 
-ByteAllocator ReplyChannel::allocator() const {
-  return [source = source_](std::size_t size) {
-    if (size >= kInlineReplyLimit) {
-      if (auto* arena = source->get()) {
-        if (auto slot = arena->allocate(size); slot.valid()) return slot;
-      }
-      if (size >= kReplyFileThreshold) {
-        if (auto file = make_reply_file(size); file.valid()) return file;
-      }
+ByteAllocator ReplyChannel::allocator(NoRoomNote no_room) const {
+  return [source = source_, files = files_, no_room = std::move(no_room)](std::size_t size) {
+    if (size < kInlineReplyLimit) return OwnedBytes::heap(size);
+    ReplyArena* arena = source->get();
+    if (arena != nullptr) {
+      if (auto slot = arena->allocate(size); slot.valid()) return slot;
     }
-    return OwnedBytes::heap(size);
+    // The budget first: a file is made only when it may leave.
+    if (size >= kReplyFileThreshold && files->take(size)) {
+      if (auto file = make_reply_file(size, files); file.valid()) return file;
+      files->give_back(size);
+    }
+    // No room: nothing is made. Large bytes never go inline while the arena
+    // may take them later.
+    if (arena != nullptr && size <= arena->capacity()) {
+      if (no_room) no_room(NoRoom::again);
+      return OwnedBytes();
+    }
+    if (size < kReplyFileThreshold) return OwnedBytes::heap(size);
+    if (no_room) no_room(NoRoom::undeliverable);
+    return OwnedBytes();
   };
 }
 

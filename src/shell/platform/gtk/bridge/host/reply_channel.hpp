@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -26,24 +27,27 @@ inline constexpr std::size_t kInlineReplyLimit = std::size_t{4} * 1024;
 // memory file of their own; smaller ones go inline.
 inline constexpr std::size_t kReplyFileThreshold = std::size_t{64} * 1024;
 
-// How many bytes of reply files one page may hold at once. A page copies
-// each file out and closes it as its reply arrives, so a working page stays
-// far below; the figure bounds what a page that keeps them holds of the
-// system's shared memory: as much again as its arena (64 MiB: 27 of the
-// largest pack file, hundreds of the typical one). Past it, raw replies go
-// inline in the message.
+// How many bytes of reply files the UI process makes for one web process
+// over its life: as much again as its arena (64 MiB: 27 of the largest pack
+// file, hundreds of the typical one). The web process may keep every file
+// it is sent, whatever it says, and the UI process cannot see a descriptor
+// close there: so bytes sent never come back while the web process lives,
+// and what a web process can hold of the system's shared memory is its
+// arena and this, whatever it does. A working page needs files only when
+// its arena is full; past the budget, its large replies wait for room in
+// the arena (wire::ReplyKind::again).
 inline constexpr std::size_t kReplyFileBudget = std::size_t{64} * 1024 * 1024;
 
-// The bytes of reply files a page holds: taken as each one is sent, given
-// back when the page says it closed them. Answers may be built on any
-// thread.
+// The bytes of reply files made for one web process: taken before a file is
+// made, given back only for a file dropped without having left. Answers may
+// be made on any thread.
 class FileBudget {
  public:
   explicit FileBudget(std::size_t limit) noexcept : limit_(limit) {}
   // Takes `bytes` unless that would pass the limit (then takes nothing).
   bool take(std::size_t bytes) noexcept;
-  // Gives back `bytes`, at most what is taken.
-  void give_back(std::uint64_t bytes) noexcept;
+  // Gives back `bytes` of a file that never left, at most what is taken.
+  void give_back(std::size_t bytes) noexcept;
   [[nodiscard]] std::size_t taken() const noexcept { return taken_.load(); }
   [[nodiscard]] std::size_t limit() const noexcept { return limit_; }
 
@@ -51,6 +55,25 @@ class FileBudget {
   std::size_t limit_;
   std::atomic<std::size_t> taken_{0};
 };
+
+// What a web process's page has sent and the UI process has not answered
+// yet: calls, and their bytes as the wire counts them (every field). Taken
+// when a calls message is admitted, on the main thread; given back when its
+// answers leave or are let go, on any thread.
+struct CallsInFlight {
+  std::atomic<std::size_t> calls{0};
+  std::atomic<std::size_t> bytes{0};
+};
+
+// What became of a raw reply whose bytes found no room when they were asked
+// for (nothing was made for them).
+enum class NoRoom : std::uint8_t {
+  none,           // made
+  again,          // the arena may have room later: the page sends the call again
+  undeliverable,  // they can never go: the call fails with kReplyUndeliverable
+};
+// Told, on the answering thread, when a call's allocator finds no room.
+using NoRoomNote = std::function<void(NoRoom)>;
 
 // The arena of one page, made once the page uses the bridge (a page that
 // never calls costs none), by whichever thread asks first: the arena's
@@ -94,18 +117,20 @@ class ReplyChannel {
 
   // A calls message arrived. Its releases give back slots of the arena the
   // page maps (the live one or the retiring one; others, or slots not held,
-  // are ignored), and the reply files it closed count no more. An arena the
-  // page could not map is not used again for it. False, with nothing
-  // changed, for a provable lie: more releases than the page holds slots of
-  // that arena, or more bytes of reply files closed than it was sent.
+  // are ignored). An arena the page could not map is not used again for it.
+  // False, with nothing changed, for a provable lie: more releases than the
+  // page holds slots of that arena.
   [[nodiscard]] bool on_calls(const wire::CallsHeader& header);
   // The view shows a new document in the same page object: the calls of
-  // the old one are not answered, and the next calls count afresh. The
-  // arena stays: the extension's channel outlives documents, so a page
-  // that reloads makes no new shared memory.
+  // the old one are not answered, but count as in flight until they are let
+  // go (the extension counts them so too). The arena stays: the extension's
+  // channel outlives documents, so a page that reloads makes no new shared
+  // memory.
   void new_document() { next_page(); }
-  // The view shows a new page object: the live arena retires (an older
-  // retiring one goes), and the next raw reply makes a new one.
+  // The view shows a new page object (the engine's doing, when it changes
+  // the page's web process): the live arena retires (an older retiring one
+  // goes), the next raw reply makes a new one, and the new page's calls
+  // count afresh. The reply files made so far still count.
   void renew();
   // Whether the live arena should be allocated ahead: only a web
   // process's first one is (main thread only).
@@ -115,30 +140,33 @@ class ReplyChannel {
   }
   // The web process is gone, and every mapping and descriptor it had:
   // every arena goes (once the answers being made let go of it), and no
-  // reply file counts any more.
+  // reply file or call counts any more.
   void reset();
 
   // The live arena, null until made.
   [[nodiscard]] std::shared_ptr<ReplyArena> arena() const { return source_->made(); }
   // The retiring arena, null when there is none.
   [[nodiscard]] const std::shared_ptr<ReplyArena>& retiring() const noexcept { return retiring_; }
-  // The page's reply files, for the answers of a batch.
+  // The web process's reply files, for the answers of a batch.
   [[nodiscard]] const std::shared_ptr<FileBudget>& files() const noexcept { return files_; }
   // Where the live arena comes from, for the answers of a batch.
   [[nodiscard]] const std::shared_ptr<ArenaSource>& source() const noexcept { return source_; }
-  // Where this page's raw replies are made: the arena, else a reply file
-  // from kReplyFileThreshold on, else the heap.
-  [[nodiscard]] ByteAllocator allocator() const;
-  // How many of the page's calls wait for answers to be sent (any thread).
-  [[nodiscard]] const std::shared_ptr<std::atomic<std::size_t>>& outstanding() const noexcept {
-    return outstanding_;
+  // Where one call's raw reply is made: under kInlineReplyLimit on the heap;
+  // else a slot of the arena; else, from kReplyFileThreshold on, a reply
+  // file if the budget has room (taken first). Else nothing is made and
+  // `no_room` hears why: again when the bytes could fit the arena once the
+  // page gives room back; the heap when they are under the file threshold
+  // and the page has no arena (they go inline); undeliverable otherwise.
+  [[nodiscard]] ByteAllocator allocator(NoRoomNote no_room) const;
+  // The page's calls and bytes waiting for answers to be sent (any thread).
+  [[nodiscard]] const std::shared_ptr<CallsInFlight>& in_flight() const noexcept {
+    return in_flight_;
   }
   // The page that calls now; ended when it goes (renew(), reset()).
   [[nodiscard]] const std::shared_ptr<PageLifetime>& page() const noexcept { return page_; }
 
  private:
-  // The page that called goes: its answers are not sent, and the next
-  // calls count afresh.
+  // The page that called goes: its answers are not sent.
   void next_page();
   void drop_retiring_once_empty();
 
@@ -149,8 +177,7 @@ class ReplyChannel {
   std::shared_ptr<FileBudget> files_;
   std::shared_ptr<PageLifetime> page_ = std::make_shared<PageLifetime>();
   bool warmed_ = false;  // this web process's first arena was allocated ahead
-  std::shared_ptr<std::atomic<std::size_t>> outstanding_ =
-      std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<CallsInFlight> in_flight_ = std::make_shared<CallsInFlight>();
 };
 
 }  // namespace talmire::shell::gtk

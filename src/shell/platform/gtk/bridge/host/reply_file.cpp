@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -13,8 +14,19 @@ namespace {
 
 class ReplyFile final : public OwnedBytes::Storage {
  public:
-  ReplyFile(wire::UniqueFd fd, wire::Mapping mapping)
-      : fd_(std::move(fd)), mapping_(std::move(mapping)) {}
+  ReplyFile(wire::UniqueFd fd, wire::Mapping mapping, std::shared_ptr<FileBudget> budget)
+      : fd_(std::move(fd)),
+        mapping_(std::move(mapping)),
+        budget_(std::move(budget)),
+        size_(mapping_.bytes().size()) {}
+  ReplyFile(const ReplyFile&) = delete;
+  ReplyFile& operator=(const ReplyFile&) = delete;
+  ReplyFile(ReplyFile&&) = delete;
+  ReplyFile& operator=(ReplyFile&&) = delete;
+  // A file that never left was never shared: its bytes count no more.
+  ~ReplyFile() override {
+    if (budget_ && fd_.valid()) budget_->give_back(size_);
+  }
   std::span<std::byte> bytes() noexcept override { return mapping_.bytes(); }
 
   std::expected<wire::UniqueFd, Error> seal() {
@@ -27,17 +39,20 @@ class ReplyFile final : public OwnedBytes::Storage {
       if (auto back = wire::Mapping::map(fd_.get(), size, PROT_READ)) mapping_ = std::move(*back);
       return std::unexpected(sealed.error());
     }
+    // From here on the file may be shared: it counts for good.
     return std::move(fd_);
   }
 
  private:
-  wire::UniqueFd fd_;
+  wire::UniqueFd fd_;  // empty once sealed for leaving
   wire::Mapping mapping_;
+  std::shared_ptr<FileBudget> budget_;
+  std::size_t size_;
 };
 
 }  // namespace
 
-OwnedBytes make_reply_file(std::size_t size) {
+OwnedBytes make_reply_file(std::size_t size, std::shared_ptr<FileBudget> budget) {
   const trace::Span span("ui", "reply_file");
   auto fd = wire::create_memory_file("talmire-reply", size);
   if (!fd) return {};
@@ -45,7 +60,8 @@ OwnedBytes make_reply_file(std::size_t size) {
   auto mapping = wire::Mapping::map(fd->get(), size, PROT_READ | PROT_WRITE, MAP_POPULATE);
   if (!mapping) return {};
   try {
-    return OwnedBytes(std::make_unique<ReplyFile>(std::move(*fd), std::move(*mapping)));
+    return OwnedBytes(
+        std::make_unique<ReplyFile>(std::move(*fd), std::move(*mapping), std::move(budget)));
   } catch (const std::bad_alloc&) {
     return {};
   }

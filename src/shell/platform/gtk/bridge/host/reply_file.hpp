@@ -4,16 +4,20 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 
 #include "shell/core/error.hpp"
 #include "shell/core/owned_bytes.hpp"
+#include "shell/platform/gtk/bridge/host/reply_channel.hpp"
 #include "shell/platform/gtk/bridge/wire/unique_fd.hpp"
 
 namespace talmire::shell::gtk {
 
 // Storage in a new memory file of exactly `size` bytes, mapped writable
-// for its producer; empty when the system refuses.
-OwnedBytes make_reply_file(std::size_t size);
+// for its producer; empty when the system refuses. `size` is taken from
+// `budget` already (if any): dropped before it was sealed to leave, the
+// file gives it back.
+OwnedBytes make_reply_file(std::size_t size, std::shared_ptr<FileBudget> budget = nullptr);
 
 // If `bytes` live in a reply file: drops the producer's mapping, seals the
 // file against writing, shrinking and growing, and gives its descriptor.

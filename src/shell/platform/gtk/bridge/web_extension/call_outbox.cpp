@@ -9,8 +9,8 @@ namespace talmire::shell::gtk::extension {
 CallOutbox::Next CallOutbox::add(GVariantPtr call, std::size_t size, std::uint64_t id) {
   waiting_.push_back(Waiting{std::move(call), size, id});
   if (in_flight_ == 0 && waiting_.size() == 1 && !flush_planned_) return Next::send_now;
-  // Beyond the cap, the calls wait for replies; the reply plans the flush.
-  if (in_flight_ >= wire::kMaxCallsInFlight) return Next::nothing;
+  // Beyond a cap, the calls wait for replies; the reply plans the flush.
+  if (!can_send()) return Next::nothing;
   if (flush_planned_) return Next::nothing;
   flush_planned_ = true;
   return Next::flush_later;
@@ -23,7 +23,9 @@ CallOutbox::Batch CallOutbox::take() {
   std::size_t bytes = 0;
   const std::size_t room =
       std::min(wire::kMaxCallsPerMessage, wire::kMaxCallsInFlight - in_flight_);
+  const std::size_t byte_room = wire::kMaxCallBytesInFlight - bytes_in_flight_;
   while (!waiting_.empty() && batch.calls.size() < room &&
+         waiting_.front().size <= byte_room - bytes &&
          (batch.calls.empty() || waiting_.front().size <= wire::kMaxCallBytes - bytes)) {
     auto& front = waiting_.front();
     bytes += front.size;
@@ -33,7 +35,15 @@ CallOutbox::Batch CallOutbox::take() {
     waiting_.pop_front();
   }
   in_flight_ += batch.calls.size();
+  bytes_in_flight_ += bytes;
   return batch;
+}
+
+void CallOutbox::reply_came(const Batch& calls) noexcept {
+  std::size_t bytes = 0;
+  for (const auto size : calls.sizes) bytes += size;
+  in_flight_ -= std::min(calls.ids.size(), in_flight_);
+  bytes_in_flight_ -= std::min(bytes, bytes_in_flight_);
 }
 
 void CallOutbox::send_again(Batch calls) {

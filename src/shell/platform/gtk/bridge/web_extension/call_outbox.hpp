@@ -3,8 +3,8 @@
 // is on its way leaves at once; calls made while others are on their way
 // gather and leave together once the current task ends, in messages of at
 // most wire::kMaxCallsPerMessage calls and wire::kMaxCallBytes bytes. At
-// most wire::kMaxCallsInFlight calls are on their way at once; beyond, the
-// calls wait here until replies come.
+// most wire::kMaxCallsInFlight calls and wire::kMaxCallBytesInFlight bytes
+// are on their way at once; beyond, the calls wait here until replies come.
 
 #include <glib.h>
 
@@ -37,15 +37,16 @@ class CallOutbox {
     std::vector<std::uint64_t> ids;
     std::vector<std::size_t> sizes;
   };
-  // The calls of the next message, from the front, within the cap on calls
-  // in flight (none when it is reached); they count as on their way until
-  // reply_came().
+  // The calls of the next message, from the front, within the caps on what
+  // is in flight (none when one is reached); they count as on their way
+  // until reply_came() with them.
   Batch take();
   // Calls whose replies said again go first in the next message, in order.
   void send_again(Batch calls);
   // Whether take() would give calls now.
   [[nodiscard]] bool can_send() const noexcept {
-    return !waiting_.empty() && in_flight_ < wire::kMaxCallsInFlight;
+    return !waiting_.empty() && in_flight_ < wire::kMaxCallsInFlight &&
+           waiting_.front().size <= wire::kMaxCallBytesInFlight - bytes_in_flight_;
   }
   // Plans a flush unless one is planned: true when the caller must plan it.
   bool plan_flush() noexcept { return !std::exchange(flush_planned_, true); }
@@ -53,14 +54,15 @@ class CallOutbox {
   void flush_started() noexcept { flush_planned_ = false; }
   // Whether a flush is planned and has not started.
   [[nodiscard]] bool flush_planned() const noexcept { return flush_planned_; }
-  // The reply to a message of `calls` calls came, or the news that none will.
-  void reply_came(std::size_t calls) noexcept { in_flight_ -= std::min(calls, in_flight_); }
+  // The reply to the message of `calls` came, or the news that none will.
+  void reply_came(const Batch& calls) noexcept;
   // Empties the outbox; the ids of the calls that did not leave.
   std::vector<std::uint64_t> drop_all();
 
   [[nodiscard]] bool empty() const noexcept { return waiting_.empty(); }
-  // Calls on their way.
+  // Calls on their way, and their bytes.
   [[nodiscard]] std::size_t in_flight() const noexcept { return in_flight_; }
+  [[nodiscard]] std::size_t bytes_in_flight() const noexcept { return bytes_in_flight_; }
 
  private:
   struct Waiting {
@@ -71,6 +73,7 @@ class CallOutbox {
   std::deque<Waiting> waiting_;
   bool flush_planned_ = false;
   std::size_t in_flight_ = 0;
+  std::size_t bytes_in_flight_ = 0;
 };
 
 }  // namespace talmire::shell::gtk::extension

@@ -26,11 +26,8 @@ struct PageChannel {
   std::uint64_t unmappable_arena_id = 0;
   // Slots of the mapped arena copied out, given back with the next message.
   std::vector<std::uint64_t> releases;
-  // Bytes of the reply files this page has closed, said with the next
-  // message so that the host may send more.
-  std::uint64_t file_bytes_back = 0;
-  // A message of slots and files alone is planned for when the page's main
-  // loop is idle.
+  // A message of slots alone is planned for when the page's main loop is
+  // idle.
   bool returns_planned = false;
 };
 

@@ -73,10 +73,8 @@ std::optional<Payload> payload_of(JSCValue* value) {
   return payload;
 }
 
-// Arena slots or reply-file bytes the page has to give back.
-bool has_returns(const PageChannel& channel) noexcept {
-  return !channel.releases.empty() || channel.file_bytes_back != 0;
-}
+// Arena slots the page has to give back.
+bool has_returns(const PageChannel& channel) noexcept { return !channel.releases.empty(); }
 
 gboolean flush(gpointer data) noexcept;
 gboolean flush_returns(gpointer data) noexcept;
@@ -98,7 +96,7 @@ void plan_flush(WebKitWebPage* page, PageChannel& channel) {
   if (channel.outbox.plan_flush()) add_idle(G_PRIORITY_DEFAULT, flush, page);
 }
 
-// Gives slots and files back once the page's main loop is idle, unless a
+// Gives slots back once the page's main loop is idle, unless a
 // call takes them first. The page's answers to the replies that freed them
 // run as microtasks, which the engine runs after the current task, often
 // after an idle source of default priority: given back at once, they left
@@ -121,7 +119,7 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   }
   auto& channel = page_channel(page.get());
   auto& calls = in_flight->calls;
-  channel.outbox.reply_came(calls.ids.size());
+  channel.outbox.reply_came(calls);
   try {
     const trace::Span span("web", "settle");
     const auto again = settle_replies(channel, calls.ids, reply.get());
@@ -138,7 +136,7 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     // Out of memory while settling: the calls left pending are released
     // with the page.
   }
-  // Calls that waited for room go now; slots and files copied out go back
+  // Calls that waited for room go now; slots copied out go back
   // without waiting for the page's next call.
   if (channel.outbox.can_send()) {
     plan_flush(page.get(), channel);
@@ -153,21 +151,19 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
   std::vector<GVariant*> calls;
   calls.reserve(batch.calls.size());
   for (const auto& call : batch.calls) calls.push_back(call.get());
-  const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases,
-                                 channel.file_bytes_back};
+  const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases};
   GVariant* params = wire::encode_calls(header, calls);
   auto in_flight = std::make_unique<InFlight>(InFlight{
       WeakRef<WebKitWebPage>(page), std::move(batch), trace::enabled() ? trace::now_ms() : 0.0});
   channel.releases.clear();
   channel.unmappable_arena_id = 0;
-  channel.file_bytes_back = 0;
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::kCallsMessage, params),
                                        nullptr, on_replies, in_flight.release());
 }
 
 // Sends the calls gathered in the task that just ended, as far as the cap on
-// calls in flight lets; with no call to send, a message of the slots and
-// files to give back alone.
+// calls in flight lets; with no call to send, a message of the slots to
+// give back alone.
 gboolean flush(gpointer data) noexcept {
   const auto page = page_of(data);
   if (!page) return G_SOURCE_REMOVE;

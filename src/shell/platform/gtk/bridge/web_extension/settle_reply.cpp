@@ -144,10 +144,9 @@ class Settler {
     reject_with(call, wire::kReplyMalformed);
   }
 
-  // The slot goes back whether or not its call still waited; so does a
-  // reply file (every descriptor of the message closes with it).
+  // The slot goes back whether or not its call still waited (a reply file
+  // closes with the message: every descriptor of it does).
   void give_back(const Entry& entry, std::uint64_t arena_id) {
-    if (entry.kind == wire::ReplyKind::raw_file) channel_->file_bytes_back += entry.b;
     if (entry.kind == wire::ReplyKind::raw_arena && arena_id == channel_->arena_id &&
         channel_->arena && channel_->arena->slice(entry.a, entry.b)) {
       channel_->releases.push_back(entry.a);

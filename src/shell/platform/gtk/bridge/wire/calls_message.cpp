@@ -32,8 +32,7 @@ GVariant* encode_calls(const CallsHeader& header, std::span<GVariant* const> cal
                                                  header.releases.size(), sizeof(std::uint64_t));
   GVariant* list = g_variant_new_array(G_VARIANT_TYPE(kCallType), calls.data(), calls.size());
   GVariant* fields[] = {g_variant_new_uint64(header.arena_id),
-                        g_variant_new_uint64(header.unmappable_arena_id), releases,
-                        g_variant_new_uint64(header.file_bytes_back), list};
+                        g_variant_new_uint64(header.unmappable_arena_id), releases, list};
   return g_variant_new_tuple(fields, std::size(fields));
 }
 
@@ -46,11 +45,9 @@ std::expected<DecodedCalls, CallsFault> decode_calls(const char* name, GVariant*
   const GVariantPtr arena(g_variant_get_child_value(params, 0));
   const GVariantPtr unmappable(g_variant_get_child_value(params, 1));
   const GVariantPtr releases(g_variant_get_child_value(params, 2));
-  const GVariantPtr files_back(g_variant_get_child_value(params, 3));
-  const GVariantPtr calls(g_variant_get_child_value(params, 4));
+  const GVariantPtr calls(g_variant_get_child_value(params, 3));
   decoded.header.arena_id = g_variant_get_uint64(arena.get());
   decoded.header.unmappable_arena_id = g_variant_get_uint64(unmappable.get());
-  decoded.header.file_bytes_back = g_variant_get_uint64(files_back.get());
   gsize released = 0;
   const auto* offsets = static_cast<const std::uint64_t*>(
       g_variant_get_fixed_array(releases.get(), &released, sizeof(std::uint64_t)));

@@ -40,7 +40,6 @@ struct CallsHeader {
   std::uint64_t arena_id = 0;               // the arena the page maps, 0 for none
   std::uint64_t unmappable_arena_id = 0;    // an arena the page could not map, 0 for none
   std::span<const std::uint64_t> releases;  // arena slots the page gives back
-  std::uint64_t file_bytes_back = 0;        // bytes of reply files the page has closed
 };
 
 // A new floating kCallType value holding a copy of `call`.

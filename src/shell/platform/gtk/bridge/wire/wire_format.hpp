@@ -17,12 +17,12 @@ using shell::kTransportName;
 
 // The calls a page made in one task, in one message:
 //   (arena id the page maps or 0, arena id the page could not map or 0,
-//    arena slots the page gives back, bytes of reply files it has closed,
+//    arena slots the page gives back,
 //    [(name, key, document URL, payload kind, payload)])
 // Texts travel as bytes with their length, so a NUL inside a name stays
 // part of it.
 inline constexpr const char* kCallsMessage = "talmire.calls";
-inline constexpr const char* kCallsType = "(ttatta(ayayayyay))";
+inline constexpr const char* kCallsType = "(ttata(ayayayyay))";
 inline constexpr const char* kCallType = "(ayayayyay)";
 
 // The answers, one per call and in the same order:
@@ -33,9 +33,11 @@ inline constexpr const char* kCallType = "(ayayayyay)";
 // raw_arena: the bytes are in the arena at offset a, b bytes long; the page
 // gives the slot back with a later message. none: the host answers nothing
 // (the call was dropped). again: the reply's bytes found no room in shared
-// memory (the arena and the page's reply-file budget are taken); the
-// extension sends the call again, after the slots and files it gives back,
-// so that large bytes never travel inline.
+// memory (the arena is taken, and the web process's reply-file budget), and
+// nothing was made for them; the extension sends the call again, after the
+// slots it gives back, so that large bytes never travel inline. The
+// extension closes a reply file once copied out and says nothing of it:
+// the host never counts on it.
 inline constexpr const char* kRepliesMessage = "talmire.replies";
 inline constexpr const char* kRepliesType = "(tia(yaytt))";
 inline constexpr const char* kReplyType = "(yaytt)";
@@ -59,6 +61,7 @@ using ipc::kAddressTooLong;
 using ipc::kKeyBytes;
 using ipc::kKeyMalformed;
 using ipc::kMaxCallBytes;
+using ipc::kMaxCallBytesInFlight;
 using ipc::kMaxCallsInFlight;
 using ipc::kMaxDocumentUrlBytes;
 using ipc::kMaxNameBytes;
