@@ -333,52 +333,52 @@ class Bench:
         self.check_ports()
         # The display, homes and bus of the end-to-end tests: all of it, and
         # every process started through it, ends with the session.
-        self.session = harness.Session(window_manager=False, server=False).__enter__()
         try:
-            tmp = self.session.tmp
-            tmp.chmod(0o755)  # nginx workers may run as another user
-            print("extracting the pack for nginx ...", flush=True)
-            manifest, www = extract_pack(self.builds["now"], self.files_cache or tmp / "www")
-            files = [{"path": p, "size": e["size"]} for p, e in manifest["files"].items()]
-            floor = read_floor(self.store_json, self.builds["now"])
-            server = Server(self.port, str(self.cert), str(self.key), self.rec)
-            self.access_log = start_nginx(self.session, tmp, www, self.nginx_ports, self.cert,
-                                          self.key, f"https://{self.host}")
+            with harness.Session(window_manager=False, server=False) as self.session:
+                tmp = self.session.tmp
+                tmp.chmod(0o755)  # nginx workers may run as another user
+                print("extracting the pack for nginx ...", flush=True)
+                manifest, www = extract_pack(self.builds["now"], self.files_cache or tmp / "www")
+                files = [{"path": p, "size": e["size"]} for p, e in manifest["files"].items()]
+                floor = read_floor(self.store_json, self.builds["now"])
+                server = Server(self.port, str(self.cert), str(self.key), self.rec)
+                self.access_log = start_nginx(self.session, tmp, www, self.nginx_ports, self.cert,
+                                              self.key, f"https://{self.host}")
 
-            self.load = [os.getloadavg()[0]]
-            runs = {"now": [], "base": [], "traced": []}
-            startup = {"now": [], "base": [], "bare": []}
-            peers = []
-            for r in range(self.rounds):
-                order = ["now", "base"] if r % 2 == 0 else ["base", "now"]
-                print(f"round {r + 1}/{self.rounds}: start-up ...", flush=True)
-                for name in order:
-                    startup[name].append(self.startup(self.builds[name] / "talmire-client"))
-                startup["bare"].append(self.startup(self.builds["now"] / "talmire-bare-webview",
-                                                    [self.start_address]))
-                for name in order:
+                self.load = [os.getloadavg()[0]]
+                runs = {"now": [], "base": [], "traced": []}
+                startup = {"now": [], "base": [], "bare": []}
+                peers = []
+                for r in range(self.rounds):
+                    order = ["now", "base"] if r % 2 == 0 else ["base", "now"]
+                    print(f"round {r + 1}/{self.rounds}: start-up ...", flush=True)
+                    for name in order:
+                        startup[name].append(self.startup(self.builds[name] / "talmire-client"))
+                    startup["bare"].append(self.startup(self.builds["now"] / "talmire-bare-webview",
+                                                        [self.start_address]))
+                    for name in order:
+                        t = time.monotonic()
+                        run = self.client_run(name)
+                        runs[name].append(run)
+                        rep = run["report"]
+                        print(f"round {r + 1}/{self.rounds}: {name:<4} first index {rep['first_index_ms']:.0f} ms, "
+                              f"first read {rep['first_read']['ms']:.0f} ms, best of 3 {rep['bridge_8']['ms']:.0f} ms "
+                              f"({time.monotonic() - t:.0f} s)", flush=True)
                     t = time.monotonic()
-                    run = self.client_run(name)
-                    runs[name].append(run)
-                    rep = run["report"]
-                    print(f"round {r + 1}/{self.rounds}: {name:<4} first index {rep['first_index_ms']:.0f} ms, "
-                          f"first read {rep['first_read']['ms']:.0f} ms, best of 3 {rep['bridge_8']['ms']:.0f} ms "
+                    runs["traced"].append(self.client_run("now", traced=True))
+                    print(f"round {r + 1}/{self.rounds}: now, traced, for the breakdown "
                           f"({time.monotonic() - t:.0f} s)", flush=True)
-                t = time.monotonic()
-                runs["traced"].append(self.client_run("now", traced=True))
-                print(f"round {r + 1}/{self.rounds}: now, traced, for the breakdown "
-                      f"({time.monotonic() - t:.0f} s)", flush=True)
-                t = time.monotonic()
-                peers.append(self.peer_run(files))
-                pr = peers[-1]
-                self.load.append(os.getloadavg()[0])
-                print(f"round {r + 1}/{self.rounds}: bare web view, nginx {pr['nginx']['ms']:.0f} ms, "
-                      f"warm cache {pr['warm']['ms']:.0f} ms, file requests during it {pr['warm_requests'] or 'none'} "
-                      f"({time.monotonic() - t:.0f} s)", flush=True)
+                    t = time.monotonic()
+                    peers.append(self.peer_run(files))
+                    pr = peers[-1]
+                    self.load.append(os.getloadavg()[0])
+                    print(f"round {r + 1}/{self.rounds}: bare web view, nginx {pr['nginx']['ms']:.0f} ms, "
+                          f"warm cache {pr['warm']['ms']:.0f} ms, "
+                          f"file requests during it {pr['warm_requests'] or 'none'} "
+                          f"({time.monotonic() - t:.0f} s)", flush=True)
         finally:
             if server:
                 server.close()
-            self.session.close()
         left = processes_left(self.session.tmp)
         print(f"load average (1 min) on this {os.cpu_count()}-core machine at the start and after each round: "
               + ", ".join(f"{v:.2f}" for v in self.load))

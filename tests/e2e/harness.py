@@ -12,6 +12,11 @@ folder) in its environment, and so does whatever those start in turn: a
 process that outlives the session can be found by it
 (processes.processes_naming).
 
+Every test file starts the same way: its docstring, the standard modules,
+then `import harness` (and the harness's other modules: processes,
+loop_probe, wayland), which Python finds beside the test it runs; pages
+come from PAGES, and sessions open through SessionTest.open_session.
+
 Environment (set by ctest, see CMakeLists.txt):
   TALMIRE_BUILD_DIR     folder holding talmire-client, and e2e_build.json:
                         the start address, the pack folder, whether the
@@ -25,6 +30,7 @@ Environment (set by ctest, see CMakeLists.txt):
 The bench (bench/e2e/run_bench.py) starts its world through Session too.
 """
 
+import functools
 import json
 import os
 import shutil
@@ -36,10 +42,9 @@ import tempfile
 import time
 import unittest
 from pathlib import Path
-from urllib.parse import urlsplit
+from urllib.parse import parse_qsl, urlsplit
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from processes import port_holder  # noqa: E402
+from processes import port_holder
 
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = Path(os.environ.get("TALMIRE_SOURCE_DIR", HERE.parent.parent))
@@ -50,11 +55,17 @@ CLIENT = BUILD_DIR / "talmire-client"
 # The client as a build for a game server that isolates its pages makes it.
 ISOLATED_CLIENT = BUILD_DIR / "talmire-test-isolated-client"
 TITLE = "TALMIRE"
-# What the test pages share (report(), hex(), the pool, the whole-pack read),
-# served beside every play page; a page loads it with
+# The test pages, each a play page the stand-in server serves (Session's play_page).
+PAGES = HERE / "pages"
+# What the test pages share (report(), hex(), the pool, the whole-pack read,
+# waitFlag()), served beside every play page; a page loads it with
 #   <script src="/e2e/common.js"></script>
-PAGE_SCRIPT = HERE / "pages" / "common.js"
+PAGE_SCRIPT = PAGES / "common.js"
 PAGE_SCRIPT_PATH = "/e2e/common.js"
+# Backgrounds as a screenshot's pixel reads them: the client's own pages
+# (failed start, stopped game) and the test pages' (#204060).
+OWN_PAGE_COLOUR = "srgb(20,24,31)"
+TEST_PAGE_COLOUR = "srgb(32,64,96)"
 
 # Deadlines in seconds. Generous on purpose: correctness, not speed, is tested.
 START_DEADLINE = 120
@@ -152,6 +163,26 @@ def parse_trace(text):
         except ValueError:
             continue
     return out
+
+
+# The client's warnings on its standard error (src/shell/core/warning.hpp).
+WARNING_PREFIX = "talmire: "
+
+
+def warned(event, text):
+    """The details of the warning lines `talmire: EVENT DETAIL` of `event` in
+    `text` (a client's standard error), in order; "" for a line without
+    detail. Name the event as a string literal: a unit test checks every
+    event named so against the events the client can print
+    (tests/unit/core/warning_test.cpp)."""
+    details = []
+    for line in text.splitlines():
+        if not line.startswith(WARNING_PREFIX):
+            continue
+        word, _, detail = line[len(WARNING_PREFIX):].partition(" ")
+        if word == event:
+            details.append(detail)
+    return details
 
 
 def port_open(port):
@@ -314,7 +345,7 @@ class Session:
 
         if wait_until(state, "the stand-in server") != "up":
             taken = port_holder(DEV_PORT)
-            raise RuntimeError(f"the stand-in server ended"
+            raise RuntimeError("the stand-in server ended"
                                + (f" (port {DEV_PORT} is taken by {taken})" if taken else "")
                                + ": " + out.read_text(errors="replace"))
         self._server = proc
@@ -448,18 +479,24 @@ class Session:
                 pass  # a line being written
         return entries
 
-    def reports(self, kind=None):
-        """The query parameters of every /report request (optionally of one kind)."""
-        from urllib.parse import parse_qsl, urlsplit
-        out = []
+    def _report_requests(self, kind):
+        """(query parameters, request) of every /report request of `kind` (any when None)."""
         for entry in self.requests():
             parts = urlsplit(entry["path"])
             if parts.path != "/report":
                 continue
             params = dict(parse_qsl(parts.query, keep_blank_values=True))
             if kind is None or params.get("kind") == kind:
-                out.append(params)
-        return out
+                yield params, entry
+
+    def reports(self, kind=None):
+        """The query parameters of every /report request (optionally of one kind)."""
+        return [params for params, _ in self._report_requests(kind)]
+
+    def posted_reports(self, kind):
+        """The JSON bodies of the POST /report requests of `kind` (postReport()
+        of pages/common.js), in order."""
+        return [json.loads(entry["body"]) for _, entry in self._report_requests(kind) if entry["method"] == "POST"]
 
     def wait_report(self, kind, where=lambda r: True, after=0, timeout=STEP_DEADLINE):
         """The first report of `kind` (beyond the first `after` of that kind) matching `where`."""
@@ -537,11 +574,39 @@ class Session:
         """The colour of one pixel of a screenshot, e.g. "srgb(32,64,96)"."""
         return self._run(["convert", str(image), "-format", f"%[pixel:p{{{x},{y}}}]", "info:"]).stdout.strip()
 
+    def wait_colour(self, window, dx, dy, colour, what, timeout=STEP_DEADLINE):
+        """Takes screenshots until the pixel `dx`, `dy` from the top left of
+        the window's client area is `colour`; returns the last screenshot."""
+        shot = self.tmp / "colour.png"
+        x, y, _, _ = self.geometry(window)
+
+        def shown():
+            self.screenshot(shot)
+            return self.pixel(shot, x + dx, y + dy) == colour
+        wait_until(shown, what, timeout=timeout, interval=0.5)
+        return shot
+
+    def wait_own_page(self, window, what, timeout=START_DEADLINE):
+        """Waits until the window shows one of the client's own pages (below
+        the menu bar, well inside the page)."""
+        return self.wait_colour(window, 5, 200, OWN_PAGE_COLOUR, what, timeout)
+
     def colours(self, image, x, y, width, height):
         """How many colours a region of a screenshot has (1: nothing drawn there)."""
         out = self._run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                          "-format", "%k", "info:"]).stdout.strip()
         return int(out)
+
+    def colour_counts(self, image, x, y, width, height):
+        """{colour: pixels} of a region of a screenshot, colours as pixel() writes them."""
+        out = self._run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                         "-format", "%c", "histogram:info:-"]).stdout
+        counts = {}
+        for line in out.splitlines():
+            count, _, rest = line.strip().partition(":")
+            if rest:
+                counts[rest.split()[-1]] = int(count)
+        return counts
 
     def visible_windows(self, pid):
         """Every visible X window of a process, popups included."""
@@ -563,28 +628,33 @@ class Session:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+class _TestOrClass:
+    """A method that gets the test it is called on, or the class when called
+    on the class (in setUpClass)."""
+
+    def __init__(self, method):
+        self.method = method
+        functools.update_wrapper(self, method)
+
+    def __get__(self, test, cls):
+        return functools.partial(self.method, cls if test is None else test)
+
+
 class SessionTest(unittest.TestCase):
-    """A test class whose tests share one session. Subclasses give
-    open_session() and may start their client in start_client(); the session
-    is closed whatever happens."""
+    """The base of every end-to-end test class. Sessions open one way:
+    open_session(**options) makes a Session (or `kind`, a subclass of it)
+    with Session's options and enters it. Called on the class in
+    setUpClass, the class's tests share the session, which closes after the
+    last of them; called on the test (in setUp or the test itself), it is
+    that test's and closes after it. Either way it closes whatever happens,
+    a failure half-way through setting up included."""
 
-    @classmethod
-    def open_session(cls):
-        raise NotImplementedError
+    @_TestOrClass
+    def open_session(owner, kind=Session, **options):
+        enter = owner.enterClassContext if isinstance(owner, type) else owner.enterContext
+        return enter(kind(**options))
 
-    @classmethod
-    def start_client(cls):
-        pass
 
-    @classmethod
-    def setUpClass(cls):
-        cls.session = cls.open_session().__enter__()
-        try:
-            cls.start_client()
-        except BaseException:
-            cls.session.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+def main():
+    """Runs the test file's tests (its last lines: `if __name__ == "__main__": harness.main()`)."""
+    unittest.main(module="__main__", verbosity=2)

@@ -40,10 +40,12 @@ class _Event(ctypes.Union):
 
 class LoopProbe:
     """Pings `window` (an X window id) on `display` until stopped; `worst`
-    is the longest answer delay in seconds, `count` the answers seen,
+    is the longest answer delay in seconds, `count` the pings timed,
     `worst_at` when the worst ping left (time.monotonic(), the clock of the
     client's trace lines), and `missing` true when an answer took longer
-    than `give_up`."""
+    than `give_up`: probing ends there, and that ping counts as a stall of
+    at least `give_up`, so that a loop that stops answering is the worst
+    stall, never left out."""
 
     def __init__(self, display, window, interval=0.02, give_up=60.0):
         self.window = int(window, 0) if isinstance(window, str) else int(window)
@@ -101,11 +103,12 @@ class LoopProbe:
                 _x11.XSendEvent(display, self.window, 0, 0, ctypes.byref(event))
                 _x11.XFlush(display)
                 sent = time.monotonic()
-                if not self._await(display, fd, ping, stamp, sent):
-                    self.missing = True
-                    return
+                answered = self._await(display, fd, ping, stamp, sent)
                 self.delays.append(time.monotonic() - sent)
                 self.sent.append(sent)
+                if not answered:
+                    self.missing = True
+                    return
                 self._stop.wait(self.interval)
         finally:
             _x11.XCloseDisplay(display)

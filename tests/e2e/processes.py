@@ -48,6 +48,11 @@ def command_name(pid):
         return ""
 
 
+def web_processes(client_pid):
+    """The engine's web processes that descend from the client."""
+    return [pid for pid in descendants(client_pid) if command_name(pid).startswith("WebKitWebProces")]
+
+
 def descriptors(pid):
     """{descriptor number: what it refers to} of `pid`, as readlink shows it
     ("socket:[123]", "/memfd:name (deleted)"). Raises OSError when `pid`
@@ -74,6 +79,34 @@ def memory_monitor(target):
     a leak."""
     return target in ("/proc/meminfo", "/proc/zoneinfo", "/proc/N/cgroup", "/proc/N/statm") or \
         target.startswith("/sys/fs/cgroup/")
+
+
+def _memory_file_name(target):
+    """NAME of a memory file's path as /proc shows it ("/memfd:NAME (deleted)"),
+    None for any other path."""
+    target = target.removesuffix(" (deleted)")
+    return target.removeprefix("/memfd:") if target.startswith("/memfd:") else None
+
+
+def memory_file_uses(pid, name):
+    """[(inode, what)] of the memory files called exactly `name` that `pid`
+    holds open ("fd N") or maps (the line of /proc/PID/maps); [] once `pid`
+    has ended."""
+    uses = []
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if _memory_file_name(os.readlink(f"/proc/{pid}/fd/{fd}")) == name:
+                    uses.append((os.stat(f"/proc/{pid}/fd/{fd}").st_ino, f"fd {fd}"))
+            except OSError:
+                continue
+        for line in Path(f"/proc/{pid}/maps").read_text().splitlines():
+            fields = line.split(maxsplit=5)
+            if len(fields) == 6 and _memory_file_name(fields[5]) == name:
+                uses.append((int(fields[4]), line))
+    except OSError:
+        pass  # the process ended meanwhile
+    return uses
 
 
 def _listening_inodes(port):

@@ -5,15 +5,10 @@ page posts what it saw at each step and ends the client with exit(7)."""
 
 import hashlib
 import json
-import sys
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGES = Path(__file__).resolve().parent / "pages" / "bridge"
-PLAY_PAGE = PAGES / "play.html"
+PLAY_PAGE = harness.PAGES / "bridge" / "play.html"
 # The page walks through these addresses after /play/, then returns.
 ALSO_SERVED = ("/play", "/other/")
 STEPS = ("main", "nav:/play", "nav:/play/index.html", "nav:/other/", "back")
@@ -23,18 +18,13 @@ def manifest_path():
     return harness.PACK_DIR / "manifest.json"
 
 
-class BridgeSession(harness.Session):
-    """The harness session, reading the bridge page's reports."""
-
-    def bridge_reports(self):
-        """The page's reports, keyed by step ("nav:<path>" for navigation steps)."""
-        out = {}
-        for entry in self.requests():
-            if entry["method"] == "POST" and entry["path"].startswith("/report?kind=bridge"):
-                body = json.loads(entry["body"])
-                key = "nav:" + body["path"] if body["step"] == "nav" else body["step"]
-                out[key] = body
-        return out
+def bridge_reports(session):
+    """The page's reports, keyed by step ("nav:<path>" for navigation steps)."""
+    out = {}
+    for body in session.posted_reports("bridge"):
+        key = "nav:" + body["path"] if body["step"] == "nav" else body["step"]
+        out[key] = body
+    return out
 
 
 def missing(key, command):
@@ -56,17 +46,14 @@ def refused(name):
 
 class PageBridge(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return BridgeSession(window_manager=False, play_page=PLAY_PAGE, play_also=ALSO_SERVED)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=False, play_page=PLAY_PAGE, play_also=ALSO_SERVED)
         cls.manifest_text = manifest_path().read_text(encoding="utf-8")
         cls.manifest = json.loads(cls.manifest_text)
         cls.client = cls.session.launch()
 
         def all_steps():
-            reports = cls.session.bridge_reports()
+            reports = bridge_reports(cls.session)
             if len(reports) == len(STEPS) or not cls.client.running():
                 return reports or {"ended": True}
             return None
@@ -218,4 +205,4 @@ class PageBridge(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

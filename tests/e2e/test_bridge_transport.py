@@ -6,38 +6,19 @@ mapped, each process maps the arena at most once, the arena's slots come
 back while the page makes no further call, and a page reload with another
 whole-pack read leaves the UI process with the descriptors it had."""
 
-import json
-import os
-import sys
-import unittest
-from pathlib import Path
+import harness
+import processes
+from processes import descendants
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
-import processes  # noqa: E402
-from processes import descendants  # noqa: E402
-
-PAGE = Path(__file__).resolve().parent / "pages" / "bridge_transport" / "play.html"
-REPLY_FILE = "memfd:talmire-reply "  # a per-reply file (the arena is talmire-reply-arena)
-ARENA = "memfd:talmire-reply-arena "
+PAGE = harness.PAGES / "bridge_transport" / "play.html"
+REPLY_FILE = "talmire-reply"  # a per-reply file's name (the arena is talmire-reply-arena)
+ARENA = "talmire-reply-arena"
 
 
 def memory_file_traces(pid, name=REPLY_FILE):
-    """Open descriptors and mappings of memory files called `name` in process `pid`."""
-    traces = []
-    fd_dir = Path(f"/proc/{pid}/fd")
-    try:
-        for fd in fd_dir.iterdir():
-            try:
-                if name in os.readlink(fd) + " ":
-                    traces.append(f"fd {fd.name}")
-            except OSError:
-                pass
-        traces += [line for line in Path(f"/proc/{pid}/maps").read_text().splitlines()
-                   if name in line + " "]
-    except OSError:
-        pass  # the process ended meanwhile
-    return traces
+    """Open descriptors ("fd N") and mappings (lines of maps) of memory files
+    called `name` in process `pid`."""
+    return [what for _, what in processes.memory_file_uses(pid, name)]
 
 
 def descriptors(pid):
@@ -57,11 +38,8 @@ def descriptor_count(pid):
 
 class BridgeTransport(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=False, play_page=PAGE)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=False, play_page=PAGE)
         # Traced: the UI process says how many arena slots the page holds
         # whenever answers hand some over or the page gives some back.
         cls.client = cls.session.launch(env=dict(cls.session.client_env(), TALMIRE_BRIDGE_TRACE="1"))
@@ -95,11 +73,9 @@ class BridgeTransport(harness.SessionTest):
     def wait_phase(cls, phase):
         def reported():
             assert cls.client.running(), "the client ended early:\n" + cls.client.stderr()
-            for entry in cls.session.requests():
-                if entry["method"] == "POST" and entry["path"] == "/report?kind=bridge-transport":
-                    body = json.loads(entry["body"])
-                    if "crashed" in body or body.get("phase") == phase:
-                        return body
+            for body in cls.session.posted_reports("bridge-transport"):
+                if "crashed" in body or body.get("phase") == phase:
+                    return body
             return None
 
         report = harness.wait_until(reported, f"the transport page's report {phase}",
@@ -150,4 +126,4 @@ class BridgeTransport(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

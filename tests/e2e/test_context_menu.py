@@ -2,15 +2,11 @@
 would offer Back, Forward, Stop and Reload), the editing menu in a text
 field and over selected text, and none where the page prevents it."""
 
-import sys
 import time
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGE = Path(__file__).resolve().parent / "pages" / "context_menu_probe.html"
+PAGE = harness.PAGES / "context_menu_probe.html"
 # How long a menu that should not come is given to come anyway: the
 # engine's menu shows within a fraction of a second of the page's event.
 NO_MENU_WATCH = 3.0
@@ -18,11 +14,8 @@ NO_MENU_WATCH = 3.0
 
 class ContextMenu(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PAGE)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PAGE)
         cls.client, cls.window, _ = cls.session.launch_loaded()
 
     def setUp(self):
@@ -75,4 +68,4 @@ class ContextMenu(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

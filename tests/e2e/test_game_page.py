@@ -5,14 +5,11 @@ every way out of fullscreen gives the menu bar back. A page served without
 isolation gets no shared memory. (A build for isolated pages gives them
 shared memory and shows no page without isolation: test_isolated_pages.py.)"""
 
-import sys
 import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PROBE = Path(__file__).resolve().parent / "pages" / "game_probe.html"
+PROBE = harness.PAGES / "game_probe.html"
 SCREEN = ("1920", "1200")
 WINDOWED = ("1440", "960")
 
@@ -28,11 +25,8 @@ def probe_of(session):
 
 class IsolatedGamePage(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PROBE, isolate=("/play/",))
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PROBE, isolate=("/play/",))
         cls.client, cls.window, cls.load = cls.session.launch_loaded()
         cls.probe = probe_of(cls.session)
 
@@ -56,6 +50,12 @@ class IsolatedGamePage(harness.SessionTest):
         x, y, width, height = s.geometry(self.window)
         s.xdotool("mousemove", "--sync", x + width // 2, y + height // 2)
         s.xdotool("click", 1)
+
+    def prevent_every_key(self):
+        s = self.session
+        keys = len(s.reports("key"))
+        s.key(self.window, "p")
+        s.wait_report("key", where=lambda r: r["key"] == "p" and r["prevented"] == "true", after=keys)
 
     def test_what_a_game_needs_is_there(self):
         self.assertEqual((self.load["w"], self.load["h"]), WINDOWED)
@@ -87,6 +87,9 @@ class IsolatedGamePage(harness.SessionTest):
             "Escape": lambda: s.key(self.window, "Escape"),
             "exitFullscreen": lambda: s.key(self.window, "x"),
             "F11": lambda: s.key(self.window, "F11"),
+            # The engine keeps Escape for itself, from a page that prevents
+            # every key too (last: the page prevents keys from then on).
+            "Escape, every key prevented": lambda: (self.prevent_every_key(), s.key(self.window, "Escape")),
         }
         for n, (way, leave) in enumerate(ways.items()):
             with self.subTest(way=way):
@@ -108,11 +111,8 @@ NOT_FOR_ISOLATED = unittest.skipIf(harness.ISOLATED, "a build for isolated pages
 @NOT_FOR_ISOLATED
 class PageWithoutIsolation(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=False, play_page=PROBE)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=False, play_page=PROBE)
         cls.client, _, _ = cls.session.launch_loaded()
         cls.probe = probe_of(cls.session)
 
@@ -132,11 +132,8 @@ class TheEnginesOnlySwitch(harness.SessionTest):
     environment) gives it to a page served without isolation too."""
 
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=False, play_page=PROBE)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=False, play_page=PROBE)
         env = cls.session.client_env()
         env["JSC_useSharedArrayBuffer"] = "1"
         cls.client = cls.session.launch(env=env)
@@ -148,4 +145,4 @@ class TheEnginesOnlySwitch(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -47,4 +47,4 @@ class Cleanup(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

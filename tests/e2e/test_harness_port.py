@@ -35,4 +35,4 @@ class TakenPort(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

@@ -13,12 +13,10 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
 PREFIX = "/usr"
 IDENTIFIER = "net.talmire.client"
@@ -75,14 +73,14 @@ def desktop_entry(path):
 
 class Installed(harness.SessionTest):
     @classmethod
-    def open_session(cls):
+    def setUpClass(cls):
         cls.destdir = Path(tempfile.mkdtemp(prefix="talmire-install-")).resolve()
         cls.addClassCleanup(shutil.rmtree, cls.destdir, ignore_errors=True)
         subprocess.run(["cmake", "--install", str(harness.BUILD_DIR), "--prefix", PREFIX],
                        env={**os.environ, "DESTDIR": str(cls.destdir)}, check=True, capture_output=True,
                        timeout=600)
         cls.root = cls.destdir / PREFIX.lstrip("/")
-        return harness.Session(window_manager=True)
+        cls.session = cls.open_session(window_manager=True)
 
     def installed_env(self):
         """The client's environment, with the installed bin/ first on the PATH."""
@@ -93,10 +91,8 @@ class Installed(harness.SessionTest):
     def summary(self, client):
         """The summary the play page posts once it has checked every file (None before)."""
         assert client.running(), "the client ended early:\n" + client.stderr()
-        for entry in self.session.requests():
-            if entry["method"] == "POST" and entry["path"] == "/report?kind=summary":
-                return json.loads(entry["body"])
-        return None
+        summaries = self.session.posted_reports("summary")
+        return summaries[0] if summaries else None
 
     def entry(self):
         return desktop_entry(self.root / "share" / "applications" / f"{IDENTIFIER}.desktop")
@@ -181,5 +177,4 @@ class Installed(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    import unittest
-    unittest.main(verbosity=2)
+    harness.main()

@@ -10,36 +10,23 @@ without COEP inside an isolated page, no shared or service worker, no
 window it opens. The refused page is explained (the failed-start page,
 named not_isolated), and Try again loads the start address."""
 
-import re
-import sys
-import unittest
-from pathlib import Path
+import harness
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
-
-PAGES = Path(__file__).resolve().parent / "pages" / "isolation"
+PAGES = harness.PAGES / "isolation"
 PROBE = PAGES / "threads_probe.html"
 FRAME = PAGES / "frame.html"
 WORKER = PAGES / "worker.js"
 WOULD_RUN = PAGES / "would_run.html"
-FAILURE_PAGE_COLOUR = "srgb(20,24,31)"  # the failed-start page's background
-# The client's named lines (web_view/isolation_gate.cpp, start_failure.cpp).
-REFUSED_MAIN_FRAME = re.compile(r"^talmire: not-isolated main-frame refused: (\S+)$", re.M)
-FAILED_START_PAGE = re.compile(r"^talmire: failed-start page: (\w+)$", re.M)
 
 
 class IsolatedPage(harness.SessionTest):
     @classmethod
-    def open_session(cls):
+    def setUpClass(cls):
         served = {"/iso/frame.html": FRAME, "/plain/frame.html": FRAME, "/iso/worker.js": WORKER,
                   "/plain/worker.js": WORKER, "/e2e/shared_counter.wasm": harness.SHARED_COUNTER_WASM}
-        return harness.Session(window_manager=False, play_page=PROBE, isolate=("/play/", "/e2e/", "/iso/"),
-                               server_args=[a for path, file in served.items()
-                                            for a in ("--serve", f"{path}={file}")])
-
-    @classmethod
-    def start_client(cls):
+        cls.session = cls.open_session(window_manager=False, play_page=PROBE, isolate=("/play/", "/e2e/", "/iso/"),
+                                       server_args=[a for path, file in served.items()
+                                                    for a in ("--serve", f"{path}={file}")])
         cls.client = cls.session.launch(executable=harness.ISOLATED_CLIENT)
         cls.probe = cls.session.wait_report("threads", timeout=harness.START_DEADLINE)
 
@@ -73,7 +60,7 @@ class IsolatedPage(harness.SessionTest):
         self.assertNotIn("popup", [r["name"] for r in self.session.reports("frame-ran")])
 
 
-class PagesWithoutIsolation(unittest.TestCase):
+class PagesWithoutIsolation(harness.SessionTest):
     """One client: the play page without the headers, then the play page
     redirected to an address without them; each refused and explained, and
     no script of either runs; then the server isolates, Try again starts
@@ -81,8 +68,7 @@ class PagesWithoutIsolation(unittest.TestCase):
     refused too."""
 
     def setUp(self):
-        self.s = harness.Session(window_manager=True, play_page=WOULD_RUN, server=False).__enter__()
-        self.addCleanup(self.s.close)
+        self.s = self.open_session(window_manager=True, play_page=WOULD_RUN, server=False)
 
     def serve(self, isolate, redirect=False):
         s = self.s
@@ -94,22 +80,19 @@ class PagesWithoutIsolation(unittest.TestCase):
         s.start_server()
 
     def refusals(self, client):
-        return REFUSED_MAIN_FRAME.findall(client.stderr())
+        """The addresses of the main frames refused (the warning's detail:
+        main-frame ADDRESS)."""
+        return [detail.split(" ", 1)[1] for detail in harness.warned("not_isolated_refused", client.stderr())
+                if detail.startswith("main-frame ")]
 
     def wait_refused(self, client, window, count):
         """Waits for the `count`th refusal of a main frame and for the
         failed-start page naming it; returns the refused address."""
         s = self.s
         harness.wait_until(lambda: len(self.refusals(client)) >= count and
-                           FAILED_START_PAGE.findall(client.stderr()).count("not_isolated") >= count,
+                           harness.warned("failed_start_page", client.stderr()).count("not_isolated") >= count,
                            "the refusal and its explanation", timeout=harness.START_DEADLINE)
-        shot = s.tmp / "refused.png"
-        x, y, _, _ = s.geometry(window)
-
-        def shown():
-            s.screenshot(shot)
-            return s.pixel(shot, x + 5, y + 200) == FAILURE_PAGE_COLOUR
-        harness.wait_until(shown, "the failed-start page", timeout=harness.STEP_DEADLINE, interval=0.5)
+        s.wait_own_page(window, "the failed-start page", timeout=harness.STEP_DEADLINE)
         return self.refusals(client)[count - 1]
 
     def try_again(self, window):
@@ -150,4 +133,4 @@ class PagesWithoutIsolation(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -1,16 +1,12 @@
 """Keys reach the page before the menu. A page that prevents a key keeps
 it; a key the page leaves unhandled gets the menu's action; F11 stays with
-the client; a page that hangs does not keep Ctrl+Q from quitting."""
+the client; a page that hangs keeps neither Ctrl+Q nor Ctrl+W."""
 
-import sys
 import time
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGE = Path(__file__).resolve().parent / "pages" / "keys_probe.html"
+PAGE = harness.PAGES / "keys_probe.html"
 
 # (xdotool keys, the key the page sees): what a page that prevents them keeps.
 PREVENTED = [
@@ -27,8 +23,8 @@ QUIT_LIMIT = 5.0
 
 class PageFirst(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PAGE)
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PAGE)
 
     def start(self):
         """A fresh client with the keyboard focus in its page."""
@@ -97,10 +93,14 @@ class PageFirst(harness.SessionTest):
         focused = len(s.reports("focus"))
         s.key(window, "Tab")
         s.wait_report("focus", where=lambda r: r["id"] == "target", after=focused)
+        pastes = len(s.reports("pasted"))
         self.press(window, "ctrl+v", "v")
-        pasted = s.wait_report("pasted", where=lambda r: r["value"] == "copied past the page")
-        self.assertEqual(pasted["value"], "copied past the page")
-        self.assertEqual([k for k in self.keys_seen(keys) if k != "Tab"], ["a", "c", "v"])
+        s.wait_report("pasted", after=pastes)
+        # A key after it has been through the page: a second paste (the
+        # engine's and the menu's both) would have come by then.
+        self.press(window, "F2", "F2")
+        self.assertEqual([r["value"] for r in s.reports("pasted")[pastes:]], ["copied past the page"])
+        self.assertEqual([k for k in self.keys_seen(keys) if k not in ("Tab", "F2")], ["a", "c", "v"])
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
@@ -122,18 +122,20 @@ class PageFirst(harness.SessionTest):
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
-    def test_ctrl_q_quits_a_page_that_hangs(self):
+    def test_ctrl_q_and_ctrl_w_end_a_page_that_hangs(self):
         s = self.session
-        client, window = self.start()
-        looping = len(s.reports("looping"))
-        s.key(window, "l")
-        s.wait_report("looping", after=looping)
-        sent = time.monotonic()
-        s.key(window, "ctrl+q")
-        self.assertEqual(client.wait_exit(timeout=60), 0, client.stderr())
-        self.assertLess(time.monotonic() - sent, QUIT_LIMIT, client.stderr())
-        self.assertIn("did not answer a menu key in time", client.stderr())
+        for keys in ("ctrl+q", "ctrl+w"):  # Quit; Close Window, the last one
+            with self.subTest(keys=keys):
+                client, window = self.start()
+                looping = len(s.reports("looping"))
+                s.key(window, "l")
+                s.wait_report("looping", after=looping)
+                sent = time.monotonic()
+                s.key(window, keys)
+                self.assertEqual(client.wait_exit(timeout=60), 0, client.stderr())
+                self.assertLess(time.monotonic() - sent, QUIT_LIMIT, client.stderr())
+                self.assertTrue(harness.warned("menu_key_page_late", client.stderr()), client.stderr())
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

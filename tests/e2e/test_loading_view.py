@@ -6,23 +6,27 @@ loads the page once the server answers; an answer that has begun to arrive
 is not cut off."""
 
 import socket
-import sys
 import threading
 import time
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGE = Path(__file__).resolve().parent / "pages" / "paste_probe.html"
+PAGE = harness.PAGES / "paste_probe.html"
 QUIET_CLIENT = harness.BUILD_DIR / "talmire-test-quiet-server-client"
 QUIET_LIMIT = 4  # seconds: the test client's limit (tests/e2e/CMakeLists.txt)
+# How late past its limit the client may give up, counted from the server's
+# first accept (the client's clock starts with the load, before that): far
+# below the build's own limit of 30 s, which the test client must not have.
+QUIET_LATE = 10
 # Seconds the server keeps the play page back: on a loaded machine the
 # client's own start eats into a shorter wait before the first picture.
 DELAY = 8
 LOADING_COLOUR = "srgb(15,18,23)"
-FAILURE_PAGE_COLOUR = "srgb(20,24,31)"
+# The loading view's words (the product's name) and its bar, whose filled
+# part follows the engine's load progress.
+WORDS_COLOUR = "srgb(232,234,237)"
+BAR_FILLED = "srgb(59,130,246)"
+BAR_EMPTY = "srgb(42,48,59)"
 PAGE_HEIGHT = 960
 UNDRAWN = ("srgb(0,0,0)", "gray(0)")  # a window not drawn yet, as Xvfb shows it
 
@@ -41,6 +45,7 @@ class SilentServer:
     def __init__(self, port):
         self.listeners = []
         self.held = []
+        self.accepted = None  # time.monotonic() of the first accept
         self.open = True
         for family, host in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
             try:
@@ -62,6 +67,8 @@ class SilentServer:
                     conn, _ = listener.accept()
                 except OSError:
                     continue
+                if self.accepted is None:
+                    self.accepted = time.monotonic()
                 self.held.append(conn)
 
     def close(self):
@@ -74,46 +81,41 @@ class SilentServer:
         harness.wait_until(lambda: harness.port_free(harness.DEV_PORT), "the port to be free")
 
 
-class Loading(unittest.TestCase):
-    def session(self, **kwargs):
-        s = harness.Session(window_manager=True, play_page=PAGE, **kwargs).__enter__()
-        self.addCleanup(s.close)
-        return s
-
-    def content(self, s, window):
-        x, y, width, height = s.geometry(window)
-        return x, y + height - PAGE_HEIGHT, width, PAGE_HEIGHT
+class Loading(harness.SessionTest):
+    def session(self, **options):
+        return self.open_session(window_manager=True, play_page=PAGE, **options)
 
     def test_a_slow_server_shows_the_loading_view_and_no_white(self):
         s = self.session(server_args=("--play-delay", DELAY))
         client = s.launch()
         window = s.wait_window(client)
-        shots = 0
-        shot = s.tmp / "loading.png"
+        # Pictures until the page has loaded, only taken here (reading them
+        # takes longer), each kept if the page had not loaded after it.
+        pictures = []
         while not s.reports("load"):
-            # The window alone (its menu bar, then the content), which is quicker to take.
-            _, _, width, whole = s.geometry(window)
-            x, y, height = 0, whole - PAGE_HEIGHT, PAGE_HEIGHT
-            s.screenshot(shot, window)
-            if s.reports("load"):
-                break  # the page may have drawn already
+            shot = s.screenshot(s.tmp / f"loading-{len(pictures)}.png", window)
+            if not s.reports("load"):
+                pictures.append(shot)
+        # The window alone: its menu bar, then the content.
+        _, _, width, whole = s.geometry(window)
+        x, y, height = 0, whole - PAGE_HEIGHT, PAGE_HEIGHT
+        views = []
+        for n, shot in enumerate(pictures):
             # Never white, not even before the toolkit's first frame.
-            self.assertEqual(white_share(s, shot, x, y, width, height), 0.0, f"white in picture {shots}")
+            self.assertEqual(white_share(s, shot, x, y, width, height), 0.0, f"white in picture {n}")
             if s.colours(shot, x, y, width, height) == 1 and s.pixel(shot, x + 5, y + 5) in UNDRAWN:
-                time.sleep(0.2)  # the window is there but not drawn yet: black
-                continue
-            self.assertEqual(s.pixel(shot, x + 5, y + 5), LOADING_COLOUR, f"picture {shots}")
-            if shots == 1:
+                continue  # the window is there but not drawn yet: black
+            self.assertEqual(s.pixel(shot, x + 5, y + 5), LOADING_COLOUR, f"picture {n}")
+            counts = s.colour_counts(shot, x, y, width, height)
+            views.append(tuple(counts.get(colour, 0) for colour in (WORDS_COLOUR, BAR_FILLED, BAR_EMPTY)))
+            if len(views) == 2:
                 shot.replace(harness.BUILD_DIR / "loading-view-screenshot.png")
-            shots += 1
-        self.assertGreaterEqual(shots, 3, "too few pictures of the wait")
+        self.assertGreaterEqual(len(views), 3, "too few pictures of the wait")
+        # The name is written and the bar shows a load under way: partly filled.
+        print("loading view (words, bar filled, bar empty) in pixels:", views)
+        self.assertTrue(any(words > 200 and filled > 0 and empty > 0 for words, filled, empty in views), views)
         # Then the page itself.
-        x, y, width, height = self.content(s, window)
-
-        def page_shown():
-            s.screenshot(shot)
-            return s.pixel(shot, x + 5, y + 200) == "srgb(32,64,96)"
-        harness.wait_until(page_shown, "the play page", interval=0.5)
+        s.wait_colour(window, 5, 200, harness.TEST_PAGE_COLOUR, "the play page")
         s.focus(window)
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0, client.stderr())
@@ -124,18 +126,16 @@ class Loading(unittest.TestCase):
         self.addCleanup(silent.close)
         started = time.monotonic()
         client = s.launch(executable=QUIET_CLIENT)
+        harness.wait_until(lambda: silent.accepted, "the client to connect", timeout=harness.START_DEADLINE)
+        harness.wait_until(lambda: harness.warned("server_silent", client.stderr()), "the client to give up",
+                           timeout=harness.START_DEADLINE, interval=0.05)
+        gave_up = time.monotonic()
+        print(f"gave up {gave_up - started:.1f} s after the launch, {gave_up - silent.accepted:.1f} s after "
+              f"the accept (limit {QUIET_LIMIT} s)")
+        self.assertGreaterEqual(gave_up - started, QUIET_LIMIT)
+        self.assertLess(gave_up - silent.accepted, QUIET_LIMIT + QUIET_LATE)
         window = s.wait_window(client)
-        harness.wait_until(lambda: "sent nothing" in client.stderr(), "the client to give up",
-                           timeout=harness.START_DEADLINE)
-        self.assertGreaterEqual(time.monotonic() - started, QUIET_LIMIT)
-        x, y, _, _ = self.content(s, window)
-        shot = s.tmp / "failure.png"
-
-        def failure_page():
-            s.screenshot(shot)
-            return s.pixel(shot, x + 5, y + 200) == FAILURE_PAGE_COLOUR
-        harness.wait_until(failure_page, "the failure page", interval=0.5)
-        self.assertTrue(silent.held, "the client never connected")
+        s.wait_own_page(window, "the failure page")
         # What the page says, through the clipboard into the probe page.
         s.focus(window)
         s.key(window, "ctrl+a")
@@ -160,11 +160,11 @@ class Loading(unittest.TestCase):
         window = s.wait_window(client)
         load = s.wait_report("load", timeout=harness.START_DEADLINE)
         self.assertEqual(load["path"], harness.START_PATH)
-        self.assertNotIn("sent nothing", client.stderr())
+        self.assertEqual(harness.warned("server_silent", client.stderr()), [])
         s.focus(window)
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -3,26 +3,19 @@ the frozen page, goes by itself when the page answers again, comes once
 per hang, Wait hides it for the rest of the hang, and Reload brings the
 game back with its bridge working."""
 
-import sys
 import time
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGE = Path(__file__).resolve().parent / "pages" / "frozen_probe.html"
-PAGE_COLOUR = "srgb(32,64,96)"
+PAGE = harness.PAGES / "frozen_probe.html"
 PAGE_HEIGHT = 960
-NOTICE_SHOWN = "not responding; showing the notice"
 # How long a hidden notice is watched for coming back within the same hang.
 WATCH = 4.0
 
 
-class NotResponding(unittest.TestCase):
+class NotResponding(harness.SessionTest):
     def setUp(self):
-        self.s = harness.Session(window_manager=True, play_page=PAGE).__enter__()
-        self.addCleanup(self.s.close)
+        self.s = self.open_session(window_manager=True, play_page=PAGE)
 
     def start(self):
         s = self.s
@@ -34,15 +27,18 @@ class NotResponding(unittest.TestCase):
         x, y, width, height = s.geometry(window)
         self.corner = (x + 5, y + height - PAGE_HEIGHT + 5)
         # The page has drawn before it hangs: the notice goes over a picture.
-        harness.wait_until(lambda: self.corner_colour()[0] == PAGE_COLOUR, "the page to be drawn", interval=0.5)
+        harness.wait_until(lambda: self.corner_colour()[0] == harness.TEST_PAGE_COLOUR, "the page to be drawn", interval=0.5)
         return client, window, load["run"]
 
     def hang(self, window, key):
         s = self.s
-        self.notices = self.client.stderr().count(NOTICE_SHOWN)
+        self.notices = self.notices_shown()
         before = len(s.reports("busy"))
         s.key(window, key)
         s.wait_report("busy", where=lambda r: r["key"] == key, after=before)
+
+    def notices_shown(self):
+        return len(harness.warned("not_responding_shown", self.client.stderr()))
 
     def corner_colour(self):
         shot = self.s.tmp / "notice.png"
@@ -51,10 +47,10 @@ class NotResponding(unittest.TestCase):
 
     def wait_notice(self, shown):
         def state():
-            if shown and self.client.stderr().count(NOTICE_SHOWN) <= self.notices:
+            if shown and self.notices_shown() <= self.notices:
                 return None  # not asked for yet
             colour, shot = self.corner_colour()
-            return shot if (colour != PAGE_COLOUR) == shown else None
+            return shot if (colour != harness.TEST_PAGE_COLOUR) == shown else None
         return harness.wait_until(state, "the notice to " + ("show" if shown else "go"), interval=0.5)
 
     def test_the_notice_comes_per_hang_and_goes_when_the_page_answers(self):
@@ -66,7 +62,7 @@ class NotResponding(unittest.TestCase):
         shot.replace(harness.BUILD_DIR / "not-responding-screenshot.png")
         s.wait_report("answering", after=answering)
         self.wait_notice(False)
-        self.assertEqual(client.stderr().count(NOTICE_SHOWN), 1)
+        self.assertEqual(self.notices_shown(), 1)
 
         # A second hang, for ever this time: the notice again; Wait hides it
         # for the rest of the hang.
@@ -76,9 +72,9 @@ class NotResponding(unittest.TestCase):
         self.wait_notice(False)
         deadline = time.monotonic() + WATCH
         while time.monotonic() < deadline:
-            self.assertEqual(self.corner_colour()[0], PAGE_COLOUR, "the notice came back in the same hang")
+            self.assertEqual(self.corner_colour()[0], harness.TEST_PAGE_COLOUR, "the notice came back in the same hang")
             time.sleep(0.5)
-        self.assertEqual(client.stderr().count(NOTICE_SHOWN), 2)
+        self.assertEqual(self.notices_shown(), 2)
         s.key(window, "ctrl+q")  # the frozen page does not hold it
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
@@ -96,11 +92,11 @@ class NotResponding(unittest.TestCase):
         self.wait_notice(False)
         # An end the client asked for is not one to explain (nor one the
         # guard against processes that cannot stay up counts).
-        self.assertNotIn("the page's web process ended", client.stderr())
+        self.assertEqual(harness.warned("web_process_ended", client.stderr()), [])
         s.focus(window)
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

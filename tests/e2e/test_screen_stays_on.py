@@ -9,18 +9,13 @@ client let go is let go of at once. A desktop with none of them is told so."""
 import os
 import re
 import signal
-import sys
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
-from loop_probe import LoopProbe  # noqa: E402
+import harness
+from loop_probe import LoopProbe
 
-PAGE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
+PAGE = harness.PAGES / "window_probe.html"
 STAND_IN = harness.BUILD_DIR / "talmire-test-inhibitor"
 SAVER = harness.BUILD_DIR / "talmire-test-screen-saver"
-NONE_OFFERED = "offers no way to keep the screen on"
 # Each service, and who it is told asks: the application's identifier, the
 # window (as the portal names windows) or the application's name.
 SERVICES = {
@@ -34,10 +29,9 @@ SAVER_TIMEOUT = 2
 STALL_LIMIT = 5.0
 
 
-class ScreenStaysOn(unittest.TestCase):
+class ScreenStaysOn(harness.SessionTest):
     def open(self, service=None, hold_answers=False, display_args=()):
-        s = harness.Session(window_manager=True, play_page=PAGE, display_args=display_args).__enter__()
-        self.addCleanup(s.close)
+        s = self.open_session(window_manager=True, play_page=PAGE, display_args=display_args)
         if service is not None:
             argv = [STAND_IN, service, s.session_bus()] + (["--hold-answers"] if hold_answers else [])
             self.stand_in = s.spawn("inhibitor", argv)
@@ -93,7 +87,7 @@ class ScreenStaysOn(unittest.TestCase):
         self.wait_held(s, 0, "the client to let go once closed")
         # Let go by the client itself, not only by leaving the bus.
         self.assertEqual(len([line for line in self.lines(s) if line.startswith("release ")]), 2)
-        self.assertNotIn(NONE_OFFERED, client.stderr())
+        self.assertEqual(harness.warned("screen_keeping_unavailable", client.stderr()), [])
 
     def test_the_x_servers_screen_saver(self):
         s = self.open()
@@ -120,7 +114,7 @@ class ScreenStaysOn(unittest.TestCase):
         s.wmctrl("-i", "-c", hex(window))
         self.assertEqual(client.wait_exit(), 0, client.stderr())
         comes_on("the saver to come on once the window has closed")
-        self.assertNotIn(NONE_OFFERED, client.stderr())
+        self.assertEqual(harness.warned("screen_keeping_unavailable", client.stderr()), [])
 
     def test_a_service_that_answers_late_or_never(self):
         s = self.open("session-manager", hold_answers=True)
@@ -149,13 +143,14 @@ class ScreenStaysOn(unittest.TestCase):
         s = self.open(display_args=("-extension", "MIT-SCREEN-SAVER"))
         client, window, _ = s.launch_loaded()
         s.focus(window)
-        harness.wait_until(lambda: NONE_OFFERED in client.stderr(), "the client to say so")
+        harness.wait_until(lambda: harness.warned("screen_keeping_unavailable", client.stderr()),
+                           "the client to say so")
         s.xdotool("windowminimize", window)
         s.focus(window)
         s.wmctrl("-i", "-c", hex(window))
         self.assertEqual(client.wait_exit(), 0, client.stderr())
-        self.assertEqual(client.stderr().count(NONE_OFFERED), 1)
+        self.assertEqual(len(harness.warned("screen_keeping_unavailable", client.stderr())), 1)
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

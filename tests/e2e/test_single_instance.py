@@ -6,21 +6,16 @@ already running and ends with the start-up failure status. Either way every
 key the first instance saved (local storage and IndexedDB) is there for the
 next start."""
 
-import sys
-import unittest
-from pathlib import Path
+import harness
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
-
-PROBE = Path(__file__).resolve().parent / "pages" / "storage_probe.html"
+PROBE = harness.PAGES / "storage_probe.html"
 KEYS = "50"
 
 
 class SecondLaunch(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PROBE)
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PROBE)
 
     def play_page_loads(self):
         return sum(1 for e in self.session.requests() if e["path"].startswith("/play/"))
@@ -83,4 +78,4 @@ class SecondLaunch(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

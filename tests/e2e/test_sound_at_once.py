@@ -6,16 +6,13 @@ refused sound until a gesture, as the engine's default has it."""
 
 import math
 import struct
-import sys
 import tempfile
-import unittest
 import wave
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PROBE = Path(__file__).resolve().parent / "pages" / "sound_probe.html"
+PROBE = harness.PAGES / "sound_probe.html"
 
 
 def write_tone(path, seconds=2, rate=8000):
@@ -30,17 +27,14 @@ def write_tone(path, seconds=2, rate=8000):
 
 class SoundAtOnce(harness.SessionTest):
     @classmethod
-    def open_session(cls):
+    def setUpClass(cls):
         cls.files = tempfile.TemporaryDirectory(prefix="talmire-sound-")
         cls.addClassCleanup(cls.files.cleanup)
         tone = Path(cls.files.name) / "tone.wav"
         write_tone(tone)
         # No window manager: nothing gives the window focus or input.
-        return harness.Session(window_manager=False, play_page=PROBE, play_also=("/elsewhere/",),
-                               server_args=("--serve", f"/e2e/tone.wav={tone}"))
-
-    @classmethod
-    def start_client(cls):
+        cls.session = cls.open_session(window_manager=False, play_page=PROBE, play_also=("/elsewhere/",),
+                                       server_args=("--serve", f"/e2e/tone.wav={tone}"))
         cls.client = cls.session.launch()
 
     def test_the_play_page_plays_sound_at_once_and_no_other(self):
@@ -59,4 +53,4 @@ class SoundAtOnce(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -4,23 +4,17 @@ start address. Walked through with the server down (refused connection) and
 with a server whose certificate is not the trusted one (TLS error)."""
 
 import subprocess
-import sys
 import time
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGE = Path(__file__).resolve().parent / "pages" / "paste_probe.html"
-FAILURE_PAGE_COLOUR = "srgb(20,24,31)"  # the failure page's background
+PAGE = harness.PAGES / "paste_probe.html"
 HEADING = "The game server could not be reached"
 
 
-class StartFailure(unittest.TestCase):
+class StartFailure(harness.SessionTest):
     def setUp(self):
-        self.s = harness.Session(window_manager=True, play_page=PAGE, server=False).__enter__()
-        self.addCleanup(self.s.close)
+        self.s = self.open_session(window_manager=True, play_page=PAGE, server=False)
 
     def play_requests(self):
         return [e["path"] for e in self.s.requests() if e["path"].startswith("/play/")]
@@ -30,16 +24,6 @@ class StartFailure(unittest.TestCase):
         `requested` shows."""
         with self.assertRaises(harness.Timeout, msg="the play page was asked for by itself"):
             harness.wait_until(lambda: self.play_requests() != requested, "a retry", timeout=seconds)
-
-    def wait_failure_page(self, window):
-        s = self.s
-        shot = s.tmp / "failure.png"
-        x, y, _, _ = s.geometry(window)
-
-        def shown():
-            s.screenshot(shot)
-            return s.pixel(shot, x + 5, y + 200) == FAILURE_PAGE_COLOUR
-        harness.wait_until(shown, "the failure page", timeout=harness.START_DEADLINE, interval=0.5)
 
     def copy_page_text(self, window):
         self.s.focus(window)
@@ -65,7 +49,7 @@ class StartFailure(unittest.TestCase):
         window = s.wait_window(client)
 
         # Nothing listens on the game host's port.
-        self.wait_failure_page(window)
+        self.s.wait_own_page(window, "the failure page")
         # A retry by itself would come sooner than the whole start took to
         # fail: that is how long to watch for one.
         start_took = max(5.0, time.monotonic() - began)
@@ -88,7 +72,7 @@ class StartFailure(unittest.TestCase):
         s.start_server(cert_dir=untrusted)
         s.focus(window)
         s.key(window, "F9")  # the probe page reloads itself
-        self.wait_failure_page(window)
+        self.s.wait_own_page(window, "the failure page")
         self.copy_page_text(window)
         s.stop_server()
         s.start_server()
@@ -105,4 +89,4 @@ class StartFailure(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -6,17 +6,12 @@ descriptors it had before."""
 
 import os
 import signal
-import sys
 import time
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
-import processes  # noqa: E402
+import harness
+import processes
 
-PAGE = Path(__file__).resolve().parent / "pages" / "web_process_end" / "play.html"
-STOPPED_PAGE_COLOUR = "srgb(20,24,31)"  # the client's own pages' background
+PAGE = harness.PAGES / "web_process_end" / "play.html"
 HEADING = "The game stopped unexpectedly"
 
 
@@ -26,16 +21,9 @@ def descriptors(pid):
     return sorted(processes.pid_free(target.split(":")[0]) for target in processes.descriptors(pid).values())
 
 
-def web_processes(client_pid):
-    """The engine's web processes that descend from the client."""
-    return [pid for pid in processes.descendants(client_pid)
-            if processes.command_name(pid).startswith("WebKitWebProces")]
-
-
-class WebProcessEnd(unittest.TestCase):
+class WebProcessEnd(harness.SessionTest):
     def setUp(self):
-        self.s = harness.Session(window_manager=True, play_page=PAGE).__enter__()
-        self.addCleanup(self.s.close)
+        self.s = self.open_session(window_manager=True, play_page=PAGE)
 
     def wait_pack(self, run):
         pack = self.s.wait_report("pack", where=lambda r: r["run"] == run,
@@ -47,17 +35,10 @@ class WebProcessEnd(unittest.TestCase):
     def kill_web_process(self, client, window):
         """Kills the page's web process; waits for the client's own page."""
         s = self.s
-        victims = harness.wait_until(lambda: web_processes(client.pid), "the web process")
+        victims = harness.wait_until(lambda: processes.web_processes(client.pid), "the web process")
         for pid in victims:
             os.kill(pid, signal.SIGKILL)
-        shot = s.tmp / "stopped.png"
-        x, y, _, _ = s.geometry(window)
-
-        def shown():
-            s.screenshot(shot)
-            return s.pixel(shot, x + 5, y + 200) == STOPPED_PAGE_COLOUR
-        harness.wait_until(shown, "the page saying the game stopped", timeout=harness.START_DEADLINE,
-                           interval=0.5)
+        s.wait_own_page(window, "the page saying the game stopped")
 
     def reload(self, window, loads):
         """Return activates the button that has the focus; waits for the play
@@ -125,4 +106,4 @@ class WebProcessEnd(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -2,22 +2,18 @@
 close-window and quit keys, arguments, and starting without a display."""
 
 import os
-import sys
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
+PROBE = harness.PAGES / "window_probe.html"
 
 
 class Ends(harness.SessionTest):
     """One display and server; a fresh client for each case."""
 
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PROBE)
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PROBE)
 
     def start(self, args=()):
         before = len(self.session.requests())
@@ -61,16 +57,21 @@ class Ends(harness.SessionTest):
                 self.assert_gone(client)
 
 
-class NoDisplay(unittest.TestCase):
+class NoDisplay(harness.SessionTest):
     """Without a display the start fails with 101 and one report, and no window."""
 
+    @classmethod
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=False)
+
     def run_without(self, env_changes):
-        with harness.Session(window_manager=False) as session:
-            env = session.client_env(display=False)
-            env.update(env_changes)
-            client = session.launch(env=env)
-            status = client.wait_exit()
-            return status, client.stderr(), session.requests()
+        session = self.session
+        requests = len(session.requests())
+        env = session.client_env(display=False)
+        env.update(env_changes)
+        client = session.launch(env=env)
+        status = client.wait_exit()
+        return status, client.stderr(), session.requests()[requests:]
 
     def test_no_display_ends_with_101_and_the_message(self):
         cases = {
@@ -93,4 +94,4 @@ class NoDisplay(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

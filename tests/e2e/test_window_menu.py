@@ -4,23 +4,17 @@ key and is left to a person with a mouse."""
 
 import subprocess
 import sys
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGE = Path(__file__).resolve().parent / "pages" / "edit_probe.html"
+PAGE = harness.PAGES / "edit_probe.html"
 ABOUT_TITLE = "About TALMIRE"
 
 
 class MenuBar(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PAGE)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PAGE)
         cls.client, cls.window, _ = cls.session.launch_loaded()
 
     def window_state(self):
@@ -108,7 +102,7 @@ class MenuBar(harness.SessionTest):
 
         def drawn():
             s.screenshot(shot)
-            return s.colours(shot, x, y, w, h) > 16 and s.pixel(shot, px + 5, py + 200) == "srgb(32,64,96)"
+            return s.colours(shot, x, y, w, h) > 16 and s.pixel(shot, px + 5, py + 200) == harness.TEST_PAGE_COLOUR
         harness.wait_until(drawn, "the About dialog and the page to be drawn", interval=1)
         print(f"\nscreenshot of the About dialog: {shot}", file=sys.stderr)
         s.key(about, "Escape")
@@ -126,4 +120,4 @@ class MenuBar(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -4,14 +4,10 @@ it. The first class only looks at one client run; each test of the second
 class acts on a client of its own, so no test depends on another's order."""
 
 import re
-import sys
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
+PROBE = harness.PAGES / "window_probe.html"
 
 
 def inspector_keys_on(session):
@@ -29,11 +25,8 @@ def inspector_keys_on(session):
 
 class MainWindowShape(harness.SessionTest):
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PROBE)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PROBE)
         s = cls.session
         cls.client = s.launch(env=inspector_keys_on(s))
         cls.window = s.wait_window(cls.client)
@@ -98,8 +91,8 @@ class MainWindowActions(harness.SessionTest):
     """One display and server; a fresh client for each test."""
 
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PROBE)
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PROBE)
 
     def start(self):
         self.client, self.window, _ = self.session.launch_loaded()
@@ -121,4 +114,4 @@ class MainWindowActions(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -2,17 +2,12 @@
 engine's default store across a restart (same user data folder), and only
 there."""
 
-import sys
-import unittest
-from pathlib import Path
+import harness
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
-
-PROBE = Path(__file__).resolve().parent / "pages" / "window_probe.html"
+PROBE = harness.PAGES / "window_probe.html"
 
 
-class Storage(unittest.TestCase):
+class Storage(harness.SessionTest):
     def run_once(self, session, home):
         """One client run: returns (what the page found stored, what it
         stored); what it found in local storage and in its cookie must agree."""
@@ -29,17 +24,17 @@ class Storage(unittest.TestCase):
         return found, stored
 
     def test_local_storage_and_cookies_survive_a_restart(self):
-        with harness.Session(window_manager=True, play_page=PROBE) as session:
-            home = session.home
-            found, stored = self.run_once(session, home)
-            self.assertEqual(found, "")
-            self.assertTrue(stored)
-            found_again, _ = self.run_once(session, home)
-            self.assertEqual(found_again, stored)
-            # A different user data folder starts empty.
-            found_elsewhere, _ = self.run_once(session, session.new_home())
-            self.assertEqual(found_elsewhere, "")
+        session = self.open_session(window_manager=True, play_page=PROBE)
+        home = session.home
+        found, stored = self.run_once(session, home)
+        self.assertEqual(found, "")
+        self.assertTrue(stored)
+        found_again, _ = self.run_once(session, home)
+        self.assertEqual(found_again, stored)
+        # A different user data folder starts empty.
+        found_elsewhere, _ = self.run_once(session, session.new_home())
+        self.assertEqual(found_elsewhere, "")
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

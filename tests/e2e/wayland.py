@@ -3,7 +3,6 @@ headless backend with one output of the screen's size at a given scale.
 The stand-in server, the client and the clean-up are the harness's."""
 
 import os
-from pathlib import Path
 
 import harness
 

@@ -12,6 +12,7 @@
 
 #include "counted_task.hpp"
 #include "thread_waits.hpp"
+#include "warnings.hpp"
 
 namespace talmire::shell::gtk {
 namespace {
@@ -94,8 +95,9 @@ TEST(LoopTasks, AFailingTaskLeavesTheRestToRun) {
   ASSERT_TRUE(tasks.post([&] { ++ran; }));
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(loop_until([&] { return ran.load() == 1; }));
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("a loop task failed: no"),
-            std::string::npos);
+  EXPECT_EQ(
+      test_support::warned(::testing::internal::GetCapturedStderr(), Warning::loop_task_failed),
+      std::vector<std::string>{"no"});
 }
 
 TEST(LoopTasks, ClosingDropsWhatWaitsUnrunAndRefusesMore) {

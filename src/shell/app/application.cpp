@@ -1,13 +1,13 @@
 #include "shell/app/application.hpp"
 
 #include <cstddef>
-#include <cstdio>
 #include <utility>
 
 #include "shell/acl/access_table.hpp"
 #include "shell/acl/builtin_groups.hpp"
 #include "shell/core/fatal_report.hpp"
 #include "shell/core/thread_check.hpp"
+#include "shell/core/warning.hpp"
 
 namespace talmire::shell {
 
@@ -38,8 +38,8 @@ int Application::run_to_end(RunEventCallback callback) {
 }
 
 void Application::end_at_once(int code) {
-  std::fputs("the exit request could not reach the event loop; ending at once\n", stderr);
-  std::fflush(stderr);
+  warn(Warning::exit_request_undelivered,
+       "the exit request could not reach the event loop; ending at once");
   if (!status_at_once_) status_at_once_ = code;
   platform_->end_loop(code);
 }

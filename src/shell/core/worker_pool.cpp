@@ -1,7 +1,6 @@
 #include "shell/core/worker_pool.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "shell/core/thread_name.hpp"
+#include "shell/core/warning.hpp"
 
 namespace talmire::shell {
 
@@ -27,7 +27,7 @@ WorkerPool::WorkerPool(std::size_t threads, std::size_t queue_limit, const char*
       });
       ++started_;
     } catch (const std::system_error& error) {
-      std::fprintf(stderr, "talmire: worker thread not started: %s\n", error.what());
+      warn(Warning::worker_not_started, error.what());
       break;
     }
   }
@@ -75,9 +75,9 @@ void WorkerPool::work() noexcept {
     try {
       task();
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "talmire: a worker task failed: %s\n", error.what());
+      warn(Warning::worker_task_failed, error.what());
     } catch (...) {
-      std::fputs("talmire: a worker task failed\n", stderr);
+      warn(Warning::worker_task_failed);
     }
   }
 }

@@ -1,13 +1,13 @@
 #include "shell/ipc/call_dispatcher.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/core/json_text.hpp"
 #include "shell/core/trace.hpp"
+#include "shell/core/warning.hpp"
 #include "shell/ipc/builtin_commands.hpp"
 #include "shell/ipc/invoke_key.hpp"
 #include "shell/ipc/lone_surrogates.hpp"
@@ -208,8 +208,8 @@ void CallDispatcher::note_wrong_key() {
   // A page may send any number: at most one line a second.
   const auto now = std::chrono::steady_clock::now();
   if (wrong_keys_ != 1 && now - wrong_key_said_ < std::chrono::seconds(1)) return;
-  std::fprintf(stderr, "talmire: dropped %llu page call(s) that did not carry this run's key\n",
-               static_cast<unsigned long long>(wrong_keys_unsaid_));
+  warn(Warning::wrong_key_calls_dropped, "", static_cast<long long>(wrong_keys_unsaid_),
+       " page call(s) did not carry this run's key");
   wrong_keys_unsaid_ = 0;
   wrong_key_said_ = now;
 }

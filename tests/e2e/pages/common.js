@@ -24,6 +24,15 @@ function postReport(query, body) {
   });
 }
 
+// Resolves once the test has raised the server's flag `name`
+// (harness.Session.raise_flag), polling every 50 ms.
+async function waitFlag(name) {
+  for (;;) {
+    if ((await fetch('/flag?' + name, { cache: 'no-store' })).status === 204) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // Lower-case hex of an ArrayBuffer's bytes.
 const hex = (buffer) =>
   Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');

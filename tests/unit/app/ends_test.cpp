@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_harness.hpp"
+#include "warnings.hpp"
 
 namespace talmire {
 namespace {
@@ -121,8 +122,10 @@ TEST(Ends, ExitRequestThatCannotReachTheLoopEndsAtOnceWithItsCode) {
   });
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(harness.run(), 7);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not reach the event loop"),
-            std::string::npos);
+  EXPECT_EQ(test_support::warned(::testing::internal::GetCapturedStderr(),
+                                 shell::Warning::exit_request_undelivered)
+                .size(),
+            1U);
   // Neither an exit offer nor the exit event: the end comes at once.
   EXPECT_EQ(harness.events, (Log{"ready"}));
 }

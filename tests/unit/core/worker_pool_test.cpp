@@ -17,6 +17,7 @@
 
 #include "counted_task.hpp"
 #include "thread_waits.hpp"
+#include "warnings.hpp"
 
 namespace talmire::shell {
 namespace {
@@ -137,8 +138,9 @@ TEST(WorkerPool, AFailingTaskLeavesTheWorkerRunning) {
   ASSERT_TRUE(pool.submit(next));
   EXPECT_TRUE(done.wait());
   pool.close();
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("a worker task failed: no"),
-            std::string::npos);
+  EXPECT_EQ(
+      test_support::warned(::testing::internal::GetCapturedStderr(), Warning::worker_task_failed),
+      std::vector<std::string>{"no"});
 }
 
 TEST(WorkerPool, ThreadsFollowTheCoresWithinBounds) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/dispatch_fixture.hpp"
+#include "warnings.hpp"
 
 namespace talmire::shell::ipc {
 namespace {
@@ -58,7 +59,9 @@ TEST_F(DispatchTest, WrongKeysAreDroppedWithAtMostOneCountedLineASecond) {
   }
   const std::string diagnostics = ::testing::internal::GetCapturedStderr();
   // The first says so at once; the rest within the second add no line.
-  EXPECT_EQ(diagnostics, "talmire: dropped 1 page call(s) that did not carry this run's key\n");
+  const auto lines = test_support::warned(diagnostics, Warning::wrong_key_calls_dropped);
+  ASSERT_EQ(lines.size(), 1U) << diagnostics;
+  EXPECT_EQ(lines[0].substr(0, lines[0].find(' ')), "1");  // the count comes first
   EXPECT_EQ(dispatcher_.wrong_keys(), sent);
   EXPECT_TRUE(exit_.codes.empty());
   EXPECT_TRUE(seen_.empty());

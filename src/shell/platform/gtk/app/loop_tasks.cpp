@@ -2,11 +2,12 @@
 
 #include <glib.h>
 
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <utility>
+
+#include "shell/core/warning.hpp"
 
 namespace talmire::shell::gtk {
 
@@ -29,7 +30,7 @@ void run_guarded(UniqueFunction<void()>& task) noexcept {
   try {
     task();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "talmire: a loop task failed: %s\n", error.what());
+    warn(Warning::loop_task_failed, error.what());
   }
 }
 

@@ -1,7 +1,6 @@
 #include "shell/platform/gtk/app/screen_keeper.hpp"
 
-#include <cstdio>
-
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 
 #ifdef GDK_WINDOWING_WAYLAND
@@ -116,7 +115,7 @@ void ScreenKeeper::release_now() {
       app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
   if (held && !bus_.empty() && bus != nullptr &&
       g_dbus_connection_flush_sync(bus, nullptr, nullptr) == FALSE) {
-    std::fputs("talmire: could not tell the desktop that the screen may sleep again\n", stderr);
+    warn(Warning::screen_release_failed, "the release may not have reached the session bus");
   }
 }
 
@@ -127,7 +126,7 @@ void ScreenKeeper::tell_if_none() {
     if (!offered || *offered) return;  // not answered yet, or taken
   }
   told_ = true;
-  std::fputs("talmire: the desktop offers no way to keep the screen on\n", stderr);
+  warn(Warning::screen_keeping_unavailable);
 }
 
 void ScreenKeeper::on_changed(GObject*, GParamSpec*, gpointer self) {

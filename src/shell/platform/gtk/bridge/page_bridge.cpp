@@ -1,11 +1,11 @@
 #include "shell/platform/gtk/bridge/page_bridge.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 #include <vector>
 
 #include "shell/core/trace.hpp"
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/bridge/extension_location.hpp"
 #include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
@@ -107,7 +107,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
     case CallsOutcome::breach:
       // The real extension never sends this: the web process is not ours
       // any more. It ends; the view then explains that the game stopped.
-      std::fputs("talmire: the web process broke the bridge protocol and was ended\n", stderr);
+      warn(Warning::bridge_protocol_broken, "its web process is ended");
       webkit_web_view_terminate_web_process(view);
       return TRUE;
   }

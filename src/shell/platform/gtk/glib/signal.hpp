@@ -8,10 +8,11 @@
 
 #include <glib-object.h>
 
-#include <cstdio>
 #include <exception>
 #include <tuple>
 #include <type_traits>
+
+#include "shell/core/warning.hpp"
 
 namespace talmire::shell::gtk {
 namespace detail {
@@ -31,9 +32,9 @@ struct GuardedSignal<Handler, R (*)(Args...)> {
     try {
       return Handler(args...);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "talmire: a signal handler failed: %s\n", error.what());
+      warn(Warning::signal_handler_failed, error.what());
     } catch (...) {
-      std::fputs("talmire: a signal handler failed\n", stderr);
+      warn(Warning::signal_handler_failed);
     }
     if constexpr (!std::is_void_v<R>) return R{};
   }

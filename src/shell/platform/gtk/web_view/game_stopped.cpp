@@ -1,8 +1,8 @@
 #include "shell/platform/gtk/web_view/game_stopped.hpp"
 
-#include <cstdio>
 #include <string>
 
+#include "shell/core/warning.hpp"
 #include "shell/page/own_pages.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/native_fallback.hpp"
@@ -24,14 +24,15 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     return;
   }
   g_object_set_data(G_OBJECT(view), kExpectedEndKey, nullptr);
-  std::fprintf(stderr, "talmire: the page's web process ended (%s); showing the reload page\n",
-               why == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
-               : why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
-                                                                 : "ended by the client");
+  warn(Warning::web_process_ended, why == WEBKIT_WEB_PROCESS_CRASHED
+                                       ? "it crashed; showing the reload page"
+                                   : why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                       ? "out of memory; showing the reload page"
+                                       : "ended by the client; showing the reload page");
   // A process that cannot stay up gets no new one to explain its end.
   if (!respawn_guard(view).page_may_explain(web_view::RespawnGuard::Clock::now()) &&
       show_native_fallback(view, texts)) {
-    std::fputs("talmire: the web process cannot stay up; explaining without a page\n", stderr);
+    warn(Warning::web_process_cannot_stay_up, "explaining without a page");
     return;
   }
   show_own_page(view, game_stopped_page(texts.app_name, texts.start_address));

@@ -1,9 +1,9 @@
 #include "shell/platform/gtk/web_view/isolation_gate.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include "shell/core/warning.hpp"
 #include "shell/page/cross_origin_isolation.hpp"
 #include "shell/page/own_pages.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
@@ -43,9 +43,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   if (judge_frame_response(frame) != FrameVerdict::refused) return FALSE;  // decided elsewhere
 
   webkit_policy_decision_ignore(decision);
-  std::fprintf(stderr, "talmire: not-isolated %s refused: %.*s\n",
-               frame.main_frame ? "main-frame" : "subframe", kAddressShown,
-               uri != nullptr ? uri : "(no address)");
+  warn(Warning::not_isolated_refused,
+       {frame.main_frame ? "main-frame " : "subframe ",
+        std::string_view(uri != nullptr ? uri : "(no address)").substr(0, kAddressShown)});
   if (frame.main_frame) show_load_failure(view, LoadFailure{LoadFailureKind::not_isolated, {}});
   return TRUE;
 }

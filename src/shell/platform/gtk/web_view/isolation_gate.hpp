@@ -4,7 +4,7 @@
 // not cross-origin isolated (shell/page/cross_origin_isolation.hpp). A
 // refused main frame shows the failed-start page, which says that the game
 // server did not isolate the page, with Try again; a refused subframe stays
-// empty. Each refusal is one line on stderr, named "not-isolated".
+// empty. Each refusal is the warning not_isolated_refused.
 
 #include <webkit/webkit.h>
 

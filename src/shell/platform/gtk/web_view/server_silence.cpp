@@ -1,9 +1,9 @@
 #include "shell/platform/gtk/web_view/server_silence.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
+#include "shell/core/warning.hpp"
 #include "shell/page/own_pages.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/start_failure.hpp"
@@ -29,8 +29,8 @@ struct Watch {
 gboolean on_silence(gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   watch->timer = 0;  // this source ends now
-  std::fprintf(stderr, "talmire: the game server sent nothing in %lld s; stopping the load\n",
-               static_cast<long long>(watch->limit.count()));
+  warn(Warning::server_silent, "the game server sent nothing in ",
+       static_cast<long long>(watch->limit.count()), " s; stopping the load");
   webkit_web_view_stop_loading(watch->view);
   show_load_failure(watch->view, LoadFailure{LoadFailureKind::no_answer, {}});
   return G_SOURCE_REMOVE;

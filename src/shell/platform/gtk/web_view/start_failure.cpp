@@ -1,10 +1,10 @@
 #include "shell/platform/gtk/web_view/start_failure.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/own_pages.hpp"
 
@@ -55,8 +55,7 @@ std::optional<LoadFailure> describe_load_failure(const GError* error) {
 
 void show_failure_page(WebKitWebView* view, const OwnPageTexts& texts, const LoadFailure& failure) {
   const std::string_view name = failure_name(failure.kind);
-  std::fprintf(stderr, "talmire: failed-start page: %.*s\n", static_cast<int>(name.size()),
-               name.data());
+  warn(Warning::failed_start_page, name);
   show_own_page(view, start_failure_page(texts.app_name, texts.start_address, failure));
 }
 

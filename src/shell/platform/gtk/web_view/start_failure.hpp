@@ -2,8 +2,8 @@
 // Shows the client's own page, instead of the engine's bare error, when the
 // web view cannot load a page (no network, refused connection, TLS error).
 // The page's "Try again" loads the start address; nothing retries by itself.
-// Each time it is shown, one line on stderr names why:
-// "talmire: failed-start page: <failure_name>".
+// Each time it is shown, the warning failed_start_page names why (its
+// failure_name).
 
 #include <webkit/webkit.h>
 

@@ -1,9 +1,9 @@
 #include "shell/platform/gtk/window/key_router.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 
 namespace talmire::shell::gtk {
@@ -36,8 +36,7 @@ KeyRouter::KeyRouter(GtkWindow* window, WebKitWebView* view, const std::vector<M
   for (const auto& key : keys) {
     GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(key.accelerator.c_str());
     if (trigger == nullptr) {
-      std::fprintf(stderr, "talmire: the menu key '%s' is not a key here\n",
-                   key.accelerator.c_str());
+      warn(Warning::menu_key_unknown, key.accelerator);
       continue;
     }
     bindings_.push_back(Binding{adopt(trigger), key.action, key.kept_from_page});
@@ -156,7 +155,7 @@ void KeyRouter::forget_all() {
 void KeyRouter::run(const Binding& binding) {
   if (window_ == nullptr) return;
   if (gtk_widget_activate_action(GTK_WIDGET(window_), binding.action.c_str(), nullptr) == FALSE) {
-    std::fprintf(stderr, "talmire: no action %s for a menu key\n", binding.action.c_str());
+    warn(Warning::menu_key_without_action, binding.action);
   }
 }
 
@@ -201,7 +200,7 @@ gboolean KeyRouter::on_deadline(gpointer call) {
   tracked->timer = 0;  // this source ends now
   stop_waiting(*tracked);
   tracked->acted = true;
-  std::fputs("talmire: the page did not answer a menu key in time; the menu acts on it\n", stderr);
+  warn(Warning::menu_key_page_late, "the menu acts on the key");
   me->run(*tracked->binding);
   return G_SOURCE_REMOVE;
 }

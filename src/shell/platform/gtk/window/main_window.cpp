@@ -1,8 +1,8 @@
 #include "shell/platform/gtk/window/main_window.hpp"
 
 #include <cmath>
-#include <cstdio>
 
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/window/content_size.hpp"
 #include "shell/platform/gtk/window/own_style.hpp"
@@ -47,7 +47,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   // The page first, then the menu's keys and F10.
   keys_ = std::make_unique<KeyRouter>(window_, view, keys);
   if (!open_menu_bar_after_page(window_))
-    std::fputs("talmire: F10 reaches the menu bar before the page\n", stderr);
+    warn(Warning::menu_bar_key_first, "F10 reaches the menu bar before the page");
 
   // The minimum belongs to the content, so that the page never gets less
   // than it; the window adds its menu bar on top.

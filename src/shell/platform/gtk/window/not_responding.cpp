@@ -1,7 +1,6 @@
 #include "shell/platform/gtk/window/not_responding.hpp"
 
-#include <cstdio>
-
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/game_stopped.hpp"
 #include "shell/platform/gtk/window/own_style.hpp"
@@ -68,7 +67,8 @@ NotRespondingNotice::~NotRespondingNotice() {
 
 void NotRespondingNotice::show() {
   if (notice_ == nullptr || gtk_widget_get_visible(notice_) != FALSE) return;
-  std::fputs("talmire: the page's web process is not responding; showing the notice\n", stderr);
+  warn(Warning::not_responding_shown,
+       "the page's web process is not responding; showing the notice");
   gtk_widget_set_visible(notice_, TRUE);
   // Keys go to the notice, not to the frozen page.
   if (reload_ != nullptr) gtk_widget_grab_focus(reload_);
@@ -100,8 +100,7 @@ void NotRespondingNotice::on_reload(GtkButton*, gpointer self) {
   auto* me = static_cast<NotRespondingNotice*>(self);
   me->hide();
   me->waiting_ = false;
-  std::fputs("talmire: ending the web process that does not respond, and loading the game again\n",
-             stderr);
+  warn(Warning::unresponsive_process_ended, "loading the game again");
   // The start address loads once the engine has told that the process
   // ended; that end is not explained with the stopped-game page.
   me->reloading_ = true;

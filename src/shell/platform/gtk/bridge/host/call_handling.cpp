@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include "shell/core/thread_check.hpp"
 #include "shell/core/trace.hpp"
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 
 namespace talmire::shell::gtk {
@@ -56,7 +56,7 @@ class PendingReplies {
         parts = build_replies(std::move(replies_), no_room_, arena_->made().get(), page_arena_id_);
       } catch (const std::exception& error) {
         // Unsent, the engine tells the extension that no reply will come.
-        std::fprintf(stderr, "talmire: page replies not sent: %s\n", error.what());
+        warn(Warning::replies_not_sent, error.what());
       }
     }
     // What the calls held is gone now (the message's own bytes go with the

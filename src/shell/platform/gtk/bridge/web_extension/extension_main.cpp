@@ -4,8 +4,7 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit-web-process-extension.h>
 
-#include <cstdio>
-
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/bridge/web_extension/page_transport.hpp"
 #include "shell/platform/gtk/bridge/wire/process_settings.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
@@ -27,7 +26,7 @@ void give_pages_shared_memory() {
   gboolean now = FALSE;
   if (jsc_options_set_boolean("useSharedArrayBuffer", TRUE) == FALSE ||
       jsc_options_get_boolean("useSharedArrayBuffer", &now) == FALSE || now == FALSE) {
-    std::fputs("talmire: shared memory could not be turned on in this web process\n", stderr);
+    talmire::shell::warn(talmire::shell::Warning::shared_memory_unavailable, "in this web process");
   }
 }
 
