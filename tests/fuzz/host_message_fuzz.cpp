@@ -2,9 +2,12 @@
 // the message as the web process sends it (its GVariant; the fd list of a
 // calls message is never read), through the access check over the
 // program's permission data and a handler that answers with raw bytes of
-// any size, to the answers message. Traps when a message is not answered
-// with exactly one entry per call, or an answer points outside what it
-// carries.
+// any size, to the answers message. Traps when the host refuses a message
+// the protocol allows or takes one it forbids (the oracle the hostile web
+// process test judges by, tests/shared/protocol_oracle.hpp), when a message
+// is not answered with exactly one entry per call, when an answer points
+// outside what it carries, or when it hands over an arena range the page
+// still holds (two replies in one slot).
 //
 // Input: a mode byte, then either the serialised GVariant as it is (mode
 // even), or parts from which a message is built with the production
@@ -26,6 +29,7 @@
 
 #include "bridge_host.hpp"
 #include "program_table.hpp"
+#include "protocol_oracle.hpp"
 #include "shell/acl/access_table.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
@@ -101,19 +105,21 @@ GVariant* built_message(std::string_view rest) {
 }
 
 // Every answer must make sense to the extension.
-void check_answers(const gtk::ReplyParts& parts, std::size_t calls, std::size_t arena_size) {
+void check_answers(const gtk::ReplyParts& parts, std::size_t calls,
+                   talmire::test_support::HeldRanges& ranges) {
   const auto replies = gtk::wire::decode_replies(gtk::wire::kRepliesMessage, parts.params.get());
-  if (!replies || replies->size() != calls) __builtin_trap();
+  if (!replies) __builtin_trap();
   const int fd_count = parts.fds ? g_unix_fd_list_get_length(parts.fds.get()) : 0;
   if (replies->arena_fd_index >= fd_count) __builtin_trap();
+  // One entry per call, arena ranges inside the arena and none held twice,
+  // files among those sent.
+  if (!talmire::test_support::answers_each_call(*replies, calls, fd_count, ranges))
+    __builtin_trap();
   for (std::size_t i = 0; i < calls; ++i) {
     const auto entry = replies->at(i);
     switch (entry.kind) {
       case ReplyKind::raw_arena:
-        if (entry.a > arena_size || entry.b > arena_size - entry.a) __builtin_trap();
-        break;
       case ReplyKind::raw_file:
-        if (entry.a >= static_cast<std::uint64_t>(fd_count)) __builtin_trap();
         break;
       case ReplyKind::json:
       case ReplyKind::error:
@@ -144,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static NoExit exit;
   static ipc::CallDispatcher dispatcher(talmire::test_support::program_table(), std::string(kKey),
                                         handler, exit);
+  static talmire::test_support::HeldRanges ranges(kArenaSize);
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   GVariant* message = nullptr;
@@ -158,18 +165,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gsize calls =
       g_variant_n_children(gtk::GVariantPtr(g_variant_get_child_value(params.get(), 3)).get());
 
+  const bool breaks = talmire::test_support::breaks_the_protocol(
+      params.get(), talmire::test_support::holds_of(channel));
   const gtk::CallOrigin origin{"main", "main", std::string(kPage)};
   const auto delivered = talmire::test_support::deliver(
       params.get(), origin, channel, [](IncomingCall call, Responder responder) {
         dispatcher.handle(std::move(call), std::move(responder));
       });
-  for (const auto& parts : delivered.sent) check_answers(parts, calls, kArenaSize);
-  // Answered once, or refused whole with no answer; never anything else.
+  // Refused whole with no answer exactly when the protocol says so;
+  // otherwise answered once.
   const std::size_t sent = delivered.sent.size();
-  if (delivered.outcome == gtk::CallsOutcome::handled
-          ? sent != 1
-          : delivered.outcome != gtk::CallsOutcome::breach || sent != 0) {
+  if (breaks ? delivered.outcome != gtk::CallsOutcome::breach || sent != 0
+             : delivered.outcome != gtk::CallsOutcome::handled || sent != 1) {
     __builtin_trap();
   }
+  if (delivered.outcome == gtk::CallsOutcome::handled) ranges.released(params.get());
+  for (const auto& parts : delivered.sent) check_answers(parts, calls, ranges);
   return 0;
 }

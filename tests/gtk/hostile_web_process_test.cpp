@@ -6,12 +6,14 @@
 // the ones that break the protocol, and stay within 64 MiB of peak memory
 // above where it was before the message.
 
+#include <gio/gunixfdlist.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "model_pack/commands.hpp"
 #include "model_pack/store.hpp"
 #include "program_table.hpp"
+#include "protocol_oracle.hpp"
 #include "shell/ipc/call_dispatcher.hpp"
 #include "shell/ipc/handler_threads.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
@@ -80,7 +83,10 @@ struct Handled {
   CallsOutcome outcome;
   std::optional<ReplyParts> replies;
   double seconds;
-  std::size_t peak_growth;  // bytes above where the process was
+  std::size_t peak_growth;           // bytes above where the process was
+  bool as_the_protocol_says = true;  // refused exactly when it breaks the protocol
+  bool answers_fit = true;           // one entry per call, no range handed out twice
+  std::size_t calls = 0;
 };
 
 // The program's handler, counting the buffers it is handed for raw
@@ -108,9 +114,13 @@ struct HostileHost {
   CountingHandler handler;
   ipc::CallDispatcher dispatcher{test_support::program_table(), std::string(test_support::kKey),
                                  handler, exit};
+  test_support::HeldRanges ranges{kReplyArenaSize};
 
   Handled deliver(GVariant* message) {
     Handled handled{};
+    const bool breaks = test_support::breaks_the_protocol(message, test_support::holds_of(channel));
+    const GVariantPtr calls(g_variant_get_child_value(message, 3));
+    handled.calls = g_variant_n_children(calls.get());
     reset_peak();
     const std::size_t before = status_kib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
@@ -125,6 +135,18 @@ struct HostileHost {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::size_t peak = status_kib("VmHWM:");
     handled.peak_growth = peak > before ? (peak - before) * 1024 : 0;
+    handled.as_the_protocol_says = (handled.outcome == CallsOutcome::breach) == breaks;
+    if (handled.outcome == CallsOutcome::handled) {
+      ranges.released(message);
+      const auto replies = handled.replies ? wire::decode_replies(wire::kRepliesMessage,
+                                                                  handled.replies->params.get())
+                                           : std::nullopt;
+      const int fds = handled.replies && handled.replies->fds
+                          ? g_unix_fd_list_get_length(handled.replies->fds.get())
+                          : 0;
+      handled.answers_fit =
+          replies && test_support::answers_each_call(*replies, handled.calls, fds, ranges);
+    }
     return handled;
   }
 };
@@ -234,6 +256,13 @@ class HandMade {
     }
     return unreadable(data_ + 16, data_ + bodies_end);
   }
+  // Makes the pages wholly inside the copy's first run of `field` unreadable:
+  // a host that reads or copies that field faults. False when the field is
+  // not there, or spans no whole page, or mprotect fails.
+  [[nodiscard]] bool guard_field(std::span<const std::byte> field) {
+    auto* found = static_cast<std::byte*>(memmem(data_, size_, field.data(), field.size()));
+    return found != nullptr && unreadable(found, found + field.size());
+  }
   // A copy of `message` (a calls message with no releases).
   explicit HandMade(std::span<const std::byte> message) : size_(message.size()) {
     void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -283,6 +312,8 @@ class HostileWebProcess : public ::testing::Test {
                 handled.outcome == CallsOutcome::breach ? "refused" : "answered", handled.seconds,
                 static_cast<double>(handled.peak_growth) / kMiB);
     EXPECT_LE(handled.peak_growth, kMemoryBound) << what;
+    EXPECT_TRUE(handled.as_the_protocol_says) << what;
+    EXPECT_TRUE(handled.answers_fit) << what;
     // How long it took is measured in the bench (scripts/bench.sh), which
     // reads these lines.
   }
@@ -347,7 +378,8 @@ TEST_F(HostileWebProcess, SixtyFourCallsOf64MiBEachAreRefusedUncopied) {
 
 // One call past a field's limit: the real extension refuses such a call
 // itself, so the host takes it for a breach, before anything is parsed,
-// copied or echoed.
+// copied or echoed. The field's pages are unreadable: a host that reads
+// it faults, however little memory that would take.
 TEST_F(HostileWebProcess, AFieldPastItsLimitIsABreachNeverParsedCopiedOrEchoed) {
   const std::string big(64 * kMiB - 1024, '[');
   const std::string controls(64 * kMiB, '\x01');
@@ -372,7 +404,14 @@ TEST_F(HostileWebProcess, AFieldPastItsLimitIsABreachNeverParsedCopiedOrEchoed) 
     SCOPED_TRACE(c.what);
     GVariant* calls[] = {wire::encode_call({bytes_of(c.name), bytes_of(c.key), bytes_of(c.address),
                                             wire::PayloadKind::json, bytes_of(c.payload)})};
-    const auto message = as_received(wire::encode_calls({}, calls));
+    const auto encoded = as_received(wire::encode_calls({}, calls));
+    HandMade copy(std::span(static_cast<const std::byte*>(g_variant_get_data(encoded.get())),
+                            g_variant_get_size(encoded.get())));
+    ASSERT_TRUE(copy.valid());
+    const std::string_view large[] = {c.name, c.key, c.address, c.payload};
+    ASSERT_TRUE(copy.guard_field(bytes_of(*std::ranges::max_element(
+        large, {}, [](std::string_view field) { return field.size(); }))));
+    const auto message = copy.message();
     const auto handled = host_.deliver(message.get());
     EXPECT_EQ(handled.outcome, CallsOutcome::breach);
     EXPECT_FALSE(handled.replies);
@@ -507,65 +546,54 @@ TEST_F(HostileWebProcess, ProvableLiesAboutSlotsAreBreaches) {
   EXPECT_EQ(arena->free_bytes(), free_bytes);
 }
 
-// The protocol's rules for a calls message, read as the engine reads the
-// serialised bytes: at most kMaxCallsPerMessage calls, each of a known
-// payload kind, all of them within kMaxCallBytes.
-bool breaks_the_protocol(GVariant* message) {
-  const GVariantPtr calls(g_variant_get_child_value(message, 3));
-  const gsize count = g_variant_n_children(calls.get());
-  if (count > wire::kMaxCallsPerMessage) return true;
-  std::size_t total = 0;
-  for (gsize i = 0; i < count; ++i) {
-    const GVariantPtr call(g_variant_get_child_value(calls.get(), i));
-    wire::CallFields fields;
-    std::span<const std::byte>* parts[] = {&fields.name, &fields.key, &fields.document_url, nullptr,
-                                           &fields.payload};
-    for (gsize part = 0; part < std::size(parts); ++part) {
-      if (parts[part] == nullptr) continue;
-      const GVariantPtr bytes(g_variant_get_child_value(call.get(), part));
-      *parts[part] = wire::bytes_of(bytes.get());
-      total += g_variant_get_size(bytes.get());
-    }
-    if (wire::field_fault(fields) != nullptr) return true;
-    const GVariantPtr kind(g_variant_get_child_value(call.get(), 3));
-    const auto byte = g_variant_get_byte(kind.get());
-    if (byte != static_cast<guchar>(wire::PayloadKind::json) &&
-        byte != static_cast<guchar>(wire::PayloadKind::raw)) {
-      return true;
-    }
-  }
-  return total > wire::kMaxCallBytes;
-}
-
+// Noise of the message's type, and real messages with a few bytes changed
+// (most of which still hold calls): each is refused exactly when it breaks
+// the protocol (the oracle of tests/shared/protocol_oracle.hpp), and an
+// answer has one entry per call.
 TEST_F(HostileWebProcess, GarbageOfTheRightTypeIsAnsweredOrRefusedNeverMore) {
   std::mt19937_64 random(11);
+  const auto real = as_received(reads(largest_digests(3), {}));
+  const auto* real_bytes = static_cast<const std::uint8_t*>(g_variant_get_data(real.get()));
+  const std::vector<std::uint8_t> sample(real_bytes, real_bytes + g_variant_get_size(real.get()));
+  constexpr int kRounds = 300;  // half noise, half changed messages
   double slowest = 0;
   std::size_t highest = 0;
   std::size_t refused = 0;
-  for (int round = 0; round < 300; ++round) {
-    std::vector<std::uint8_t> noise(random() % (256 * 1024));
-    for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+  std::size_t answered_calls = 0;  // answered messages that held a call
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::uint8_t> noise;
+    if (round % 2 == 0) {
+      noise.resize(random() % (256 * 1024));
+      for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+    } else {
+      noise = sample;
+      for (std::uint64_t n = 1 + random() % 4; n > 0; --n) {
+        noise[random() % noise.size()] = static_cast<std::uint8_t>(random());
+      }
+    }
     GBytes* data = g_bytes_new(noise.data(), noise.size());
     const GVariantPtr message(g_variant_ref_sink(
         g_variant_new_from_bytes(G_VARIANT_TYPE(wire::kCallsType), data, FALSE)));
     g_bytes_unref(data);
     const auto handled = host_.deliver(message.get());
     ASSERT_NE(handled.outcome, CallsOutcome::not_calls);
-    EXPECT_EQ(handled.outcome == CallsOutcome::breach, breaks_the_protocol(message.get()))
-        << "round " << round;
+    EXPECT_TRUE(handled.as_the_protocol_says) << "round " << round;
     if (handled.outcome == CallsOutcome::breach) {
       ++refused;
       EXPECT_FALSE(handled.replies);
     } else {
-      EXPECT_TRUE(handled.replies);
+      EXPECT_TRUE(handled.answers_fit) << "round " << round;
+      if (handled.calls > 0) ++answered_calls;
     }
     slowest = std::max(slowest, handled.seconds);
     highest = std::max(highest, handled.peak_growth);
   }
-  std::printf("garbage: %zu of 300 refused\n", refused);
-  // The noise holds both kinds, so both ways were taken.
+  std::printf("garbage: %zu of %d refused, %zu answered with calls in them\n", refused, kRounds,
+              answered_calls);
+  // The garbage holds both kinds, so both ways were taken, and answers of
+  // calls were checked entry by entry.
   EXPECT_GT(refused, 0U);
-  EXPECT_LT(refused, 300U);
+  EXPECT_GT(answered_calls, 0U);
   expect_bounded({CallsOutcome::handled, std::nullopt, slowest, highest}, "300 garbage messages");
 }
 

@@ -206,7 +206,7 @@ void CallDispatcher::note_wrong_key() {
   ++wrong_keys_;
   ++wrong_keys_unsaid_;
   // A page may send any number: at most one line a second.
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = now_();
   if (wrong_keys_ != 1 && now - wrong_key_said_ < std::chrono::seconds(1)) return;
   warn(Warning::wrong_key_calls_dropped, "", static_cast<long long>(wrong_keys_unsaid_),
        " page call(s) did not carry this run's key");
@@ -279,25 +279,25 @@ void CallDispatcher::finished() noexcept {
 
 void CallDispatcher::drain() {
   TALMIRE_REQUIRE_MAIN_THREAD();
-  // Round robin over the pages, one call each per turn.
-  bool took = true;
-  while (took && !waiting_.empty()) {
-    took = false;
-    for (auto queue = waiting_.begin(); queue != waiting_.end();) {
-      auto& calls = queue->second;
-      if (calls.front()->wanted()) {
-        if (!try_run(calls.front())) {
-          // Every worker busy: the next one that finishes drains. With none
-          // running, no worker takes anything (none started, or stopped).
-          if (on_workers_.load() == 0) refuse_waiting();
-          return;
-        }
-        took = true;
-      }
-      calls.pop_front();
-      --waiting_count_;
-      queue = calls.empty() ? waiting_.erase(queue) : std::next(queue);
+  // Round robin over the pages, one call each per turn. A drain stops when
+  // no worker takes more (mostly after one call: one finished, one place
+  // free), so the next one goes on with the page after the last one served,
+  // not with the first page again.
+  while (!waiting_.empty()) {
+    auto queue = waiting_.lower_bound(next_page_);
+    if (queue == waiting_.end()) queue = waiting_.begin();
+    auto& calls = queue->second;
+    if (calls.front()->wanted() && !try_run(calls.front())) {
+      // Every worker busy: the next one that finishes drains. With none
+      // running, no worker takes anything (none started, or stopped).
+      if (on_workers_.load() == 0) refuse_waiting();
+      return;
     }
+    calls.pop_front();
+    --waiting_count_;
+    const auto next = std::next(queue);
+    next_page_ = next == waiting_.end() ? nullptr : next->first;
+    if (calls.empty()) waiting_.erase(queue);
   }
 }
 

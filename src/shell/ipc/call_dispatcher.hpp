@@ -44,6 +44,8 @@ class ExitRequester {
 // runs on the calling thread.
 class CallDispatcher {
  public:
+  using Clock = std::chrono::steady_clock;
+
   CallDispatcher(std::shared_ptr<const acl::AccessTable> table, std::string key,
                  CommandHandler handler, ExitRequester& exit, HandlerThreads* threads = nullptr);
   CallDispatcher(const CallDispatcher&) = delete;
@@ -73,6 +75,8 @@ class CallDispatcher {
   }
   // Wrong-key calls dropped so far.
   [[nodiscard]] std::uint64_t wrong_keys() const noexcept { return wrong_keys_; }
+  // The clock the wrong-key lines are paced by (tests set their own).
+  void use_clock(Clock::time_point (*now)()) noexcept { now_ = now; }
 
  private:
   class ExitGate final : public ExitRequester {
@@ -106,12 +110,14 @@ class CallDispatcher {
   bool ending_ = false;
   // Calls no worker took yet, in their pages' queues (main thread only).
   std::map<const PageLifetime*, std::deque<std::unique_ptr<WorkerCall>>> waiting_;
+  const PageLifetime* next_page_ = nullptr;  // whose turn is next: this page or the one after it
   std::atomic<std::size_t> waiting_count_{0};
   std::atomic<std::size_t> on_workers_{0};  // handed to workers, not finished
   std::atomic<bool> drain_posted_{false};
   std::uint64_t wrong_keys_ = 0;
   std::uint64_t wrong_keys_unsaid_ = 0;
-  std::chrono::steady_clock::time_point wrong_key_said_{};
+  Clock::time_point wrong_key_said_{};
+  Clock::time_point (*now_)() = &Clock::now;
 };
 
 // The first kShownNameBytes bytes of `name`, and "..." when it is longer.

@@ -44,24 +44,39 @@ class DispatchTest : public ::testing::Test {
   std::vector<std::string> seen_;
 };
 
+// The dispatcher's clock in the wrong-key test: moved by the test alone.
+CallDispatcher::Clock::time_point g_now{};
+CallDispatcher::Clock::time_point test_now() { return g_now; }
+
 TEST_F(DispatchTest, WrongKeysAreDroppedWithAtMostOneCountedLineASecond) {
-  ::testing::internal::CaptureStderr();
+  using std::chrono::milliseconds;
+  dispatcher_.use_clock(&test_now);
+  g_now = CallDispatcher::Clock::time_point(std::chrono::hours(1));
+  const auto started = g_now;
   std::size_t sent = 0;
-  for (int round = 0; round < 1000; ++round) {
-    for (const char* key : {"", "0123456789abcdef0123456789abcdee", "0123456789abcdef",
-                            "0123456789abcdef0123456789abcdef0"}) {
-      SCOPED_TRACE(key);
+  const char* keys[] = {"", "0123456789abcdef0123456789abcdee", "0123456789abcdef",
+                        "0123456789abcdef0123456789abcdef0"};
+  const auto send_wrong = [&](int calls) {
+    for (int i = 0; i < calls; ++i, ++sent) {
+      const char* key = keys[sent % std::size(keys)];
       auto incoming = call("plugin:app|exit", R"({"code":3})");
       incoming.key = key;
-      EXPECT_TRUE(send(std::move(incoming)).empty());
-      ++sent;
+      EXPECT_TRUE(send(std::move(incoming)).empty()) << key;
     }
-  }
+  };
+  ::testing::internal::CaptureStderr();
+  send_wrong(4000);  // at one instant
+  g_now = started + milliseconds(999);
+  send_wrong(1);
+  g_now = started + milliseconds(1000);  // a second after the first line
+  send_wrong(1);
   const std::string diagnostics = ::testing::internal::GetCapturedStderr();
-  // The first says so at once; the rest within the second add no line.
+  // The first says so at once; the rest within the second add no line; the
+  // next line, a second on, counts every call since the first.
   const auto lines = test_support::warned(diagnostics, Warning::wrong_key_calls_dropped);
-  ASSERT_EQ(lines.size(), 1U) << diagnostics;
+  ASSERT_EQ(lines.size(), 2U) << diagnostics;
   EXPECT_EQ(lines[0].substr(0, lines[0].find(' ')), "1");  // the count comes first
+  EXPECT_EQ(lines[1].substr(0, lines[1].find(' ')), std::to_string(sent - 1));
   EXPECT_EQ(dispatcher_.wrong_keys(), sent);
   EXPECT_TRUE(exit_.codes.empty());
   EXPECT_TRUE(seen_.empty());

@@ -48,6 +48,7 @@ class TestThreads final : public HandlerThreads {
   }
   void stop() noexcept override {
     ++stops;
+    if (on_stop) on_stop();
     pool_->close();
   }
   void resume() override {
@@ -82,6 +83,7 @@ class TestThreads final : public HandlerThreads {
   }
 
   int stops = 0;
+  std::function<void()> on_stop;  // runs as the workers are stopped, before they are joined
 
  private:
   std::mutex mutex_;
@@ -335,6 +337,126 @@ TEST_F(FullQueue, ACallNoWorkerTakesWaitsInItsPageQueueNeverRunsHere) {
   EXPECT_EQ(dispatcher_.waiting(), 0U);
   for (auto& one : observed) EXPECT_NE(one.answered_on.at(0), main_);
   for (auto& one : holding) EXPECT_TRUE(one.answered());
+}
+
+TEST_F(FullQueue, TheExitDropsTheCallsWaitingInPageQueues) {
+  Gate release;
+  hold_ = &release;
+  std::vector<Observed> holding(4);
+  for (int i = 0; i < 2; ++i) {
+    dispatcher_.handle(call("model_pack_read", "{}"), observed_responder(holding[i]));
+  }
+  ASSERT_TRUE(spin_until([this] { return held_.load() == 2; }));
+  for (int i = 2; i < 4; ++i) {
+    dispatcher_.handle(call("model_pack_read", "{}"), observed_responder(holding[i]));
+  }
+  std::vector<Observed> waiting(3);
+  for (auto& one : waiting)
+    dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(one));
+  ASSERT_EQ(dispatcher_.waiting(), 3U);
+  // What runs finishes as the exit stops the workers.
+  threads_.on_stop = [&release] { release.open(); };
+  Observed exit_reply;
+  dispatcher_.handle(call("plugin:app|exit", R"({"code":5})"), observed_responder(exit_reply));
+  ASSERT_TRUE(exit_reply.answered());
+  EXPECT_EQ(exit_.codes, std::vector{5});
+  EXPECT_EQ(dispatcher_.waiting(), 0U);
+  // The exit was prevented: the workers start afresh, and the page calls
+  // again. Only that call runs: the ones that waited went with the exit.
+  dispatcher_.resume();
+  hold_ = nullptr;
+  Observed after;
+  dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(after));
+  ASSERT_TRUE(threads_.drain_until([&] { return after.answered(); }));
+  EXPECT_EQ(ran_.load(), 1);
+  for (auto& one : waiting) {
+    EXPECT_TRUE(one.released());
+    EXPECT_TRUE(one.replies.empty());
+  }
+}
+
+// Workers the test runs by hand: one call at a time, and each that
+// finishes frees one place, which the dispatcher's next drain hands on.
+class OneAtATime final : public HandlerThreads {
+ public:
+  bool run(UniqueFunction<void()>& work) override {
+    if (taken_) return false;
+    taken_ = std::move(work);
+    return true;
+  }
+  bool to_main(UniqueFunction<void()> task) override {
+    posted_.push_back(std::move(task));
+    return true;
+  }
+  void stop() noexcept override {}
+  void resume() override {}
+  // Runs the call taken, then what it posted; false when none was taken.
+  bool step() {
+    if (!taken_) return false;
+    auto work = std::move(taken_);
+    taken_ = nullptr;
+    work();
+    while (!posted_.empty()) {
+      auto task = std::move(posted_.front());
+      posted_.pop_front();
+      task();
+    }
+    return true;
+  }
+
+ private:
+  UniqueFunction<void()> taken_;
+  std::deque<UniqueFunction<void()>> posted_;
+};
+
+TEST(WaitingCalls, TakeTurnsRoundRobinOverPages) {
+  RecordingExit exit;
+  OneAtATime threads;
+  std::vector<std::pair<int, int>> ran;  // (page, its call), in the order they ran
+  CallDispatcher dispatcher(
+      program_table(), kKey,
+      [](Invoke& invoke) {
+        invoke.responder.json("null");
+        return true;
+      },
+      exit, &threads);
+  // Three pages' calls: 3, 3 and 2. The first takes the one place; the
+  // rest wait in their pages' queues.
+  std::vector<std::shared_ptr<PageLifetime>> pages;
+  const int per_page[] = {3, 3, 2};
+  for (int page = 0; page < 3; ++page) {
+    pages.push_back(std::make_shared<PageLifetime>());
+    for (int n = 0; n < per_page[page]; ++n) {
+      dispatcher.handle(
+          call("model_pack_index", "{}"),
+          Responder([&ran, page, n](Reply) { ran.emplace_back(page, n); }, {}, pages.back()));
+    }
+  }
+  ASSERT_EQ(dispatcher.waiting(), 7U);
+  while (threads.step()) {
+  }
+  ASSERT_EQ(ran.size(), 8U);
+  EXPECT_EQ(ran[0], (std::pair{0, 0}));
+  // Then turns: every page once while each has calls left, then the one
+  // with calls left.
+  std::vector<int> order;
+  for (const auto& [page, n] : ran) order.push_back(page);
+  for (const auto& [from, to, pages_in_turn] :
+       {std::tuple{1, 4, std::vector{0, 1, 2}}, std::tuple{4, 7, std::vector{0, 1, 2}},
+        std::tuple{7, 8, std::vector{1}}}) {
+    std::vector<int> turn(order.begin() + from, order.begin() + to);
+    std::ranges::sort(turn);
+    EXPECT_EQ(turn, pages_in_turn) << "calls " << from << " to " << to;
+  }
+  // Each page's calls in the order it made them.
+  for (int page = 0; page < 3; ++page) {
+    int next = 0;
+    for (const auto& [p, n] : ran) {
+      if (p == page) {
+        EXPECT_EQ(n, next++) << "page " << page;
+      }
+    }
+  }
 }
 
 TEST(NoWorkers, ACallIsRefusedNotRunHere) {

@@ -9,9 +9,9 @@ bool is_separator(WebKitContextMenuItem* item) {
   return webkit_context_menu_item_is_separator(item) != FALSE;
 }
 
-// Removes what is not kept, then the separators left at either end or
-// next to each other. True if anything is left to show.
-bool trim(WebKitContextMenu* menu) {
+}  // namespace
+
+bool trim_context_menu(WebKitContextMenu* menu) {
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
   for (GList* it = items; it != nullptr; it = it->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(it->data);
@@ -43,9 +43,11 @@ bool trim(WebKitContextMenu* menu) {
   return shown;
 }
 
+namespace {
+
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
   // TRUE: handled here, no menu shown.
-  return trim(menu) ? FALSE : TRUE;
+  return trim_context_menu(menu) ? FALSE : TRUE;
 }
 
 }  // namespace

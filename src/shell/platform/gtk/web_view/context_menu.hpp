@@ -14,6 +14,10 @@ namespace talmire::shell::gtk {
 // True for the engine's menu items that a game's menu keeps.
 [[nodiscard]] bool keeps_context_menu_action(WebKitContextMenuAction action) noexcept;
 
+// Removes from `menu` the items not kept, then the separators left at either
+// end or next to each other. True if anything is left to show.
+bool trim_context_menu(WebKitContextMenu* menu);
+
 // From now on `view`'s right-click menu holds only the items kept.
 void trim_context_menus(WebKitWebView* view);
 
