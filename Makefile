@@ -33,9 +33,17 @@ dev: dev-cert
 	cmake -S . -B $(BUILD_DIR) $(call generator,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMIRE_WERROR=ON $(CMAKE_COMMON)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The stand-in assets the asan and libcxx builds pack: their own, made by
+# their own generator, unless SHARED_ASSETS names a folder of them. `make
+# test` names the dev build's (the generator's output is the same in every
+# variant), so the sanitizer build neither compiles the generator nor runs
+# it under the sanitizers; each build still packs them with its own pack tool.
+SHARED_ASSETS ?=
+test: SHARED_ASSETS = $(CURDIR)/$(BUILD_DIR)/src/model_pack/standin-assets
+
 asan: dev-cert
 	cmake -S . -B $(ASAN_DIR) $(call generator,$(ASAN_DIR)) -DCMAKE_BUILD_TYPE=Debug -DTALMIRE_WERROR=ON -DTALMIRE_SANITIZE=ON \
-	  -DTALMIRE_BUILD_BENCH=OFF $(CMAKE_COMMON)
+	  -DTALMIRE_BUILD_BENCH=OFF "-DTALMIRE_ASSETS_DIR=$(SHARED_ASSETS)" $(CMAKE_COMMON)
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target talmire-unit-tests talmire-gtk-tests
 
 # The platform-neutral layers, the pack tools and the unit tests with clang 16
@@ -43,14 +51,15 @@ asan: dev-cert
 libcxx: deps
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(LIBCXX_DIR) $(call generator,$(LIBCXX_DIR)) -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_CXX_FLAGS=-stdlib=libc++ -D_LIBCPP_ENABLE_ASSERTIONS=1" -DTALMIRE_PLATFORM=none \
-	  -DTALMIRE_WERROR=ON -DTALMIRE_BUILD_BENCH=OFF -DTALMIRE_BUILD_FUZZ=OFF -DTALMIRE_BUILD_E2E=OFF
+	  -DTALMIRE_WERROR=ON -DTALMIRE_BUILD_BENCH=OFF -DTALMIRE_BUILD_FUZZ=OFF -DTALMIRE_BUILD_E2E=OFF \
+	  "-DTALMIRE_ASSETS_DIR=$(SHARED_ASSETS)"
 	cmake --build $(LIBCXX_DIR) -j $(JOBS)
 
 run: dev
 	scripts/run-dev.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST)
 
 unit-test: dev
-	ctest --test-dir $(BUILD_DIR) -L unit --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) -L 'unit|configure' --output-on-failure -j $(JOBS)
 
 test: dev asan libcxx
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
