@@ -6,15 +6,10 @@ runs, its animation frames pause and come again once the window is back,
 and the not-responding notice never shows for the healthy page."""
 
 import statistics
-import sys
-import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import harness  # noqa: E402
+import harness
 
-PAGE = Path(__file__).resolve().parent / "pages" / "hidden_probe.html"
-NOTICE_SHOWN = "not responding; showing the notice"
+PAGE = harness.PAGES / "hidden_probe.html"
 # Seconds of the page's own reports looked at while hidden.
 HIDDEN_SECONDS = 6
 # Ticks a second of a 16 ms interval that a game can live with (62 at full
@@ -28,11 +23,8 @@ class HiddenWindow(harness.SessionTest):
     """One client, minimized twice: the pace holds the second time too."""
 
     @classmethod
-    def open_session(cls):
-        return harness.Session(window_manager=True, play_page=PAGE)
-
-    @classmethod
-    def start_client(cls):
+    def setUpClass(cls):
+        cls.session = cls.open_session(window_manager=True, play_page=PAGE)
         s = cls.session
         cls.client, cls.window, _ = s.launch_loaded()
         s.focus(cls.window)
@@ -91,7 +83,7 @@ class HiddenWindow(harness.SessionTest):
         s.focus(self.window)
         self.wait_paces(self.last_seq() + 1, 2, lambda r: r["visibility"] == "visible" and int(r["frames"]) > 0,
                         "animation frames once the window is back")
-        self.assertNotIn(NOTICE_SHOWN, self.client.stderr())
+        self.assertEqual(harness.warned("not_responding_shown", self.client.stderr()), [])
         self.assertEqual(s.reports("sound-error"), [])
 
     def test_minimized_and_back_twice(self):
@@ -100,4 +92,4 @@ class HiddenWindow(harness.SessionTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

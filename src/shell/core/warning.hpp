@@ -42,6 +42,7 @@ enum class Warning : std::uint8_t {
   failed_start_page,           // the failed-start page shows; the detail names why
   not_isolated_refused,        // a document without cross-origin isolation was refused
   shared_memory_unavailable,   // a web process could not turn shared memory on
+  hidden_page_slowed,          // the engine's features that slow a hidden page stay on
 };
 
 struct WarningEvent {
@@ -73,6 +74,7 @@ inline constexpr std::array kWarningEvents{
     WarningEvent{Warning::failed_start_page, "failed_start_page"},
     WarningEvent{Warning::not_isolated_refused, "not_isolated_refused"},
     WarningEvent{Warning::shared_memory_unavailable, "shared_memory_unavailable"},
+    WarningEvent{Warning::hidden_page_slowed, "hidden_page_slowed"},
 };
 
 namespace detail {
@@ -80,7 +82,7 @@ consteval bool warning_table_in_order() {
   for (std::size_t i = 0; i < kWarningEvents.size(); ++i) {
     if (static_cast<std::size_t>(kWarningEvents[i].event) != i) return false;
   }
-  return static_cast<std::size_t>(Warning::shared_memory_unavailable) + 1 == kWarningEvents.size();
+  return static_cast<std::size_t>(Warning::hidden_page_slowed) + 1 == kWarningEvents.size();
 }
 static_assert(warning_table_in_order(), "one row per event, in the enum's order");
 }  // namespace detail

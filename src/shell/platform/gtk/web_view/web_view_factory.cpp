@@ -1,9 +1,9 @@
 #include "shell/platform/gtk/web_view/web_view_factory.hpp"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "shell/core/warning.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
 #include "shell/platform/gtk/glib/signal.hpp"
 #include "shell/platform/gtk/web_view/autoplay.hpp"
@@ -50,8 +50,7 @@ std::expected<GObjectPtr<WebKitSettings>, Error> make_settings(const WindowConfi
   if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
   if (config.background_throttling == BackgroundThrottling::Disabled) {
     if (auto kept = keep_pace_while_hidden(settings.get()); !kept) {
-      std::fprintf(stderr, "talmire: a hidden window slows the page down: %s\n",
-                   kept.error().description.c_str());
+      warn(Warning::hidden_page_slowed, kept.error().description);
     }
   }
   return settings;
