@@ -375,8 +375,9 @@ TEST_F(FullQueue, TheExitDropsTheCallsWaitingInPageQueues) {
   }
 }
 
-// Workers the test runs by hand: one call at a time, and each that
-// finishes frees one place, which the dispatcher's next drain hands on.
+// Workers the test runs by hand: one call at a time, on a thread of its
+// own, and each that finishes frees one place, which the dispatcher's next
+// drain (posted to the test's thread, as to the main loop) hands on.
 class OneAtATime final : public HandlerThreads {
  public:
   bool run(UniqueFunction<void()>& work) override {
@@ -395,7 +396,8 @@ class OneAtATime final : public HandlerThreads {
     if (!taken_) return false;
     auto work = std::move(taken_);
     taken_ = nullptr;
-    work();
+    std::thread worker([&work] { work(); });
+    worker.join();
     while (!posted_.empty()) {
       auto task = std::move(posted_.front());
       posted_.pop_front();
