@@ -1,7 +1,8 @@
 """The screen stays on while the game is in front, on every desktop. With
 only one of the desktop's ways there (a stand-in service on a private
 session bus, or the X server's screen saver extension), the client asks it
-while its window is active, lets go while the window is minimized, asks
+while its window is active, lets go while the window is minimized or another
+application's window has the focus, asks
 again when it comes back, and lets go once it has closed. A service that
 answers late or never stalls nothing, and an answer that comes after the
 client let go is let go of at once. A desktop with none of them is told so."""
@@ -14,6 +15,7 @@ import harness
 from loop_probe import LoopProbe
 
 PAGE = harness.PAGES / "window_probe.html"
+OTHER_WINDOW = harness.BUILD_DIR / "talmire-test-drag-source"  # another application's window
 STAND_IN = harness.BUILD_DIR / "talmire-test-inhibitor"
 SAVER = harness.BUILD_DIR / "talmire-test-screen-saver"
 # Each service, and who it is told asks: the application's identifier, the
@@ -82,11 +84,20 @@ class ScreenStaysOn(harness.SessionTest):
         s.focus(window)
         self.wait_held(s, 1, "the client to keep the screen on again")
 
+        # Another application's window takes the focus, then gives it back.
+        other = s.spawn("other-window", [OTHER_WINDOW, PAGE])
+        other_window = harness.wait_until(lambda: s.find_windows("drag source", other.pid),
+                                          "the other application's window")[0]
+        s.focus(other_window)
+        self.wait_held(s, 0, "the client to let go while another window has the focus")
+        s.focus(window)
+        self.wait_held(s, 1, "the client to keep the screen on with the focus back")
+
         s.wmctrl("-i", "-c", hex(window))
         self.assertEqual(client.wait_exit(), 0, client.stderr())
         self.wait_held(s, 0, "the client to let go once closed")
         # Let go by the client itself, not only by leaving the bus.
-        self.assertEqual(len([line for line in self.lines(s) if line.startswith("release ")]), 2)
+        self.assertEqual(len([line for line in self.lines(s) if line.startswith("release ")]), 3)
         self.assertEqual(harness.warned("screen_keeping_unavailable", client.stderr()), [])
 
     def test_the_x_servers_screen_saver(self):
