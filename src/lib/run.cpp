@@ -26,6 +26,7 @@ void run(StartUp start_up) {
   static_cast<void>(model_pack::prefetch_builtin_pack());
   auto builder = shell::Builder::default_builder();
   builder.command_handler(&model_pack::handle_command);
+  builder.command_cost(&model_pack::command_cost);
   builder.platform_options(
       {.game_host = std::string(build_settings::kGameHost),
        .trusted_certificate_pem = std::string(build_settings::kDevTrustedCertPem),

@@ -45,6 +45,13 @@ bool prefetch_builtin_pack() noexcept {
   return posix_madvise(reinterpret_cast<void*>(first), length, POSIX_MADV_WILLNEED) == 0;
 }
 
+std::optional<std::uint64_t> unpacked_size(std::string_view digest) noexcept {
+  const BlobIndex* index = builtin_index().if_parsed();
+  if (index == nullptr) return std::nullopt;
+  const auto found = index->find(digest);
+  return found == index->end() ? 0 : found->second.size;
+}
+
 std::expected<shell::OwnedBytes, StoreError> model_pack_read(const std::string& digest,
                                                              const shell::ByteAllocator& allocate) {
   return read_content(builtin_index(), embedded::BLOB(), digest, allocate);

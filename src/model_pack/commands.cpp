@@ -1,7 +1,9 @@
 #include "model_pack/commands.hpp"
 
-#include <array>
+#include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "model_pack/store.hpp"
 #include "shell/ipc/call_args.hpp"
@@ -58,6 +60,13 @@ std::string json_string_literal(std::string_view text) {
   return out;
 }
 
+// MANIFEST as one JSON string literal, made on first use, once per process:
+// every answer of model_pack_index refers to it, so none copies it.
+std::string_view manifest_literal() {
+  static const std::string literal = json_string_literal(builtin_pack().manifest);
+  return literal;
+}
+
 void read(shell::Invoke& invoke) {
   auto digest = shell::ipc::take_string_arg(invoke.payload, kReadCommand, "digest");
   if (!digest) {
@@ -81,10 +90,24 @@ bool handle_command(shell::Invoke& invoke) {
     return true;
   }
   if (invoke.name == kIndexCommand) {
-    invoke.responder.json(json_string_literal(builtin_pack().manifest));
+    invoke.responder.json_constant(manifest_literal());
     return true;
   }
   return false;
+}
+
+std::optional<std::size_t> command_cost(std::string_view name, const shell::Payload& payload) {
+  // The literal is made once; the first answer makes it (59 kB scanned once).
+  if (name == kIndexCommand) return 0;
+  if (name != kReadCommand) return std::nullopt;
+  // Arguments that do not decode fail with a short text: nothing is unpacked.
+  const auto* value = std::get_if<shell::JsonValue>(&payload);
+  if (value == nullptr || !value->get().is_object()) return 0;
+  const auto digest = value->get().find("digest");
+  if (digest == value->get().end() || !digest->is_string()) return 0;
+  const auto size = unpacked_size(digest->get_ref<const std::string&>());
+  if (!size) return std::nullopt;
+  return static_cast<std::size_t>(*size);
 }
 
 }  // namespace talmire::model_pack

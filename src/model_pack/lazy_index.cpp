@@ -16,6 +16,7 @@ const BlobIndex& LazyIndex::get() const {
     // failed parse is never repeated.
     try {
       result_ = parser_(text_);
+      if (result_) parsed_.store(true, std::memory_order_release);
     } catch (const std::exception& error) {
       result_ = std::unexpected(std::string(error.what()));
     }

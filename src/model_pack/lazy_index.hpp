@@ -1,6 +1,7 @@
 #pragma once
 // A blob index parsed from its text on first use, exactly once.
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -23,12 +24,17 @@ class LazyIndex {
   // error, for the first caller and every later one: the parse is never
   // retried.
   [[nodiscard]] const BlobIndex& get() const;
+  // The parsed index if it is parsed already; never parses, never waits.
+  [[nodiscard]] const BlobIndex* if_parsed() const noexcept {
+    return parsed_.load(std::memory_order_acquire) ? &*result_ : nullptr;
+  }
 
  private:
   std::string_view text_;
   Parser parser_;
   mutable std::once_flag once_;
   mutable std::expected<BlobIndex, std::string> result_;
+  mutable std::atomic<bool> parsed_{false};  // result_ holds the index
 };
 
 }  // namespace talmire::model_pack

@@ -3,7 +3,9 @@
 // blob and checked against its recorded size.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +37,12 @@ enum class StoreError {
 // ahead of the first reads, without waiting for it; false when the advice
 // was refused. A read never depends on it.
 bool prefetch_builtin_pack() noexcept;
+
+// What a read of `digest` from the built-in pack would unpack, as far as
+// INDEX tells without being built now: the recorded size (0 when `digest`
+// is not a key: the read fails at once); nothing while INDEX is not built
+// (the first read builds it). Never waits.
+[[nodiscard]] std::optional<std::uint64_t> unpacked_size(std::string_view digest) noexcept;
 
 // Reads one file of the built-in pack by digest (compared byte for byte),
 // into a buffer from `allocate`.

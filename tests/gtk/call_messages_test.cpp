@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
 #include "bridge_host.hpp"
+#include "shell/core/in_place.hpp"
 #include "shell/core/worker_pool.hpp"
 #include "shell/platform/gtk/bridge/host/call_handling.hpp"
 #include "shell/platform/gtk/bridge/web_extension/shared_view.hpp"
@@ -100,7 +103,8 @@ void answer(IncomingCall call, Responder responder) {
 struct Host {
   ReplyChannel channel{1024 * 1024};
   explicit Host(std::size_t file_budget = kReplyFileBudget) : channel(1024 * 1024, file_budget) {}
-  std::vector<std::string> seen;  // names of the calls that reached the shell
+  std::vector<std::string> seen;       // names of the calls that reached the shell
+  std::vector<std::uint64_t> batches;  // and the batch each came in
 
   // What handling `message` came to, and the answers if any were sent.
   CallsOutcome deliver(GVariant* message, std::optional<Answers>& answers) {
@@ -108,6 +112,7 @@ struct Host {
     auto delivered = test_support::deliver(message, origin, channel,
                                            [&](IncomingCall call, Responder responder) {
                                              seen.push_back(call.name);
+                                             batches.push_back(call.batch);
                                              answer(std::move(call), std::move(responder));
                                            });
     EXPECT_LE(delivered.sent.size(), 1U);
@@ -158,6 +163,13 @@ TEST_F(CallMessages, EveryCallOfABatchGetsItsOwnAnswerInOrder) {
   const auto again = host.send(answers.arena_id, {{"raw:5000"}});
   EXPECT_EQ(again.arena_fd, -1);
   EXPECT_FALSE(again.fds);
+  // The calls of one message arrive as one batch, the next message's as
+  // another (the shell bounds what a batch runs on the main thread).
+  ASSERT_EQ(host.batches.size(), 7U);
+  EXPECT_NE(host.batches[0], 0U);
+  EXPECT_TRUE(std::ranges::all_of(host.batches | std::views::take(6),
+                                  [&](std::uint64_t b) { return b == host.batches[0]; }));
+  EXPECT_NE(host.batches[6], host.batches[0]);
 }
 
 TEST_F(CallMessages, ReleasedSlotsComeBackAndTheArenaFollowsWhatTheViewShows) {
@@ -284,6 +296,24 @@ TEST_F(CallMessages, ReplyFilesCountForTheWebProcesssLife) {
   // A new web process holds none.
   host.channel.reset();
   EXPECT_EQ(host.channel.files()->taken(), 0U);
+}
+
+// A call run in place on the main thread never makes the arena (nor waits
+// for its maker): its bytes take the arena once it is there, else the heap.
+TEST_F(CallMessages, ACallRunInPlaceNeverMakesTheArena) {
+  ReplyChannel channel(1024 * 1024);
+  const ByteAllocator allocate = channel.allocator({});
+  {
+    const InPlace in_place;
+    const OwnedBytes bytes = allocate(5000);
+    ASSERT_TRUE(bytes.valid());
+    EXPECT_FALSE(channel.arena());
+  }
+  const OwnedBytes made = allocate(5000);
+  ASSERT_TRUE(channel.arena());
+  const InPlace in_place;
+  const OwnedBytes bytes = allocate(5000);
+  EXPECT_TRUE(channel.arena()->hand_over(bytes));
 }
 
 TEST_F(CallMessages, NamesTravelWholeAndBadTextNeverThrows) {

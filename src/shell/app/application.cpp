@@ -12,7 +12,7 @@
 namespace talmire::shell {
 
 Application::Application(Key /*key*/, AppContext context, std::unique_ptr<Platform> platform,
-                         CommandHandler handler, SetupHook setup)
+                         CommandHandler handler, CommandCost cost, SetupHook setup)
     : context_(std::move(context)),
       platform_(std::move(platform)),
       setup_(std::move(setup)),
@@ -21,7 +21,7 @@ Application::Application(Key /*key*/, AppContext context, std::unique_ptr<Platfo
           [this](int code) { end_at_once(code); }),
       command_threads_(*platform_),
       dispatcher_(context_.access_table, context_.invoke_key, std::move(handler), exit_requester_,
-                  &command_threads_) {}
+                  &command_threads_, std::move(cost)) {}
 
 Application::~Application() { command_threads_.stop(); }
 

@@ -34,7 +34,7 @@ class Application final : public PlatformHost {
  public:
   // Made by Builder::build only.
   Application(Key, AppContext context, std::unique_ptr<Platform> platform, CommandHandler handler,
-              SetupHook setup);
+              CommandCost cost, SetupHook setup);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
   ~Application() override;

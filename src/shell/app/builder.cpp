@@ -20,6 +20,11 @@ Builder& Builder::command_handler(CommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::command_cost(CommandCost cost) {
+  cost_ = std::move(cost);
+  return *this;
+}
+
 Builder& Builder::setup(SetupHook hook) {
   setup_ = std::move(hook);
   return *this;
@@ -54,7 +59,7 @@ std::expected<std::unique_ptr<Application>, Error> Builder::build(AppContext con
 
   auto app =
       std::make_unique<Application>(Application::Key{}, std::move(context), std::move(platform),
-                                    std::move(handler_), std::move(setup_));
+                                    std::move(handler_), std::move(cost_), std::move(setup_));
   // Handed over: nothing of this process will be shown, so nothing is set up.
   if (*launch == Launch::HandedOver) {
     app->handed_over_ = true;

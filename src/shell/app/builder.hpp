@@ -1,6 +1,6 @@
 #pragma once
 // Building the application: the shell's defaults, of which a program changes
-// what it needs (here only the command handler).
+// what it needs (here only the command handler and what its calls cost).
 
 #include <expected>
 #include <functional>
@@ -28,6 +28,9 @@ class Builder {
   [[nodiscard]] static Builder default_builder();
 
   Builder& command_handler(CommandHandler handler);
+  // What the handler's calls cost, as far as the program can tell before
+  // they run (none by default: every call runs on a worker).
+  Builder& command_cost(CommandCost cost);
   Builder& setup(SetupHook hook);
   Builder& menu(menu::MenuBar bar);
   Builder& enable_default_menu(bool enable);
@@ -52,6 +55,7 @@ class Builder {
   Builder() = default;
 
   CommandHandler handler_;
+  CommandCost cost_;
   SetupHook setup_;
   std::optional<menu::MenuBar> menu_;
   bool default_menu_ = true;

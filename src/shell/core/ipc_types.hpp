@@ -4,9 +4,13 @@
 // responder that answers a call once, and the handler signature.
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,9 +26,16 @@ struct RawPayload {
 };
 using Payload = std::variant<JsonValue, RawPayload>;
 
-// A JSON reply: the page's call succeeds with the parsed value of `text`.
+// A JSON reply: the page's call succeeds with the parsed value of its text:
+// `constant` when set (text that lives as long as the process, made once by
+// the program, so that answering with it copies nothing), else `text`.
 struct JsonReply {
   std::string text;
+  std::string_view constant = {};
+
+  [[nodiscard]] std::string_view view() const noexcept {
+    return constant.data() != nullptr ? constant : std::string_view(text);
+  }
 };
 // A raw reply: the page's call succeeds with an ArrayBuffer of these bytes.
 struct RawReply {
@@ -79,6 +90,8 @@ class Responder {
     }
   }
   void json(std::string text) { respond(JsonReply{std::move(text)}); }
+  // `text` must stay valid until the process ends: it is not copied.
+  void json_constant(std::string_view text) { respond(JsonReply{{}, text}); }
   void raw(OwnedBytes bytes) { respond(RawReply{std::move(bytes)}); }
   void error(std::string message) { respond(ErrorReply{std::move(message)}); }
   [[nodiscard]] bool pending() const noexcept { return static_cast<bool>(sink_); }
@@ -108,6 +121,17 @@ struct Invoke {
 // shell ("Command {name} not found").
 using CommandHandler = std::function<bool(Invoke&)>;
 
+// What running an admitted call will cost, as the program can tell before it
+// runs from its own data and the call's arguments alone: about how many
+// bytes its handler will produce or go through. Nothing when it cannot tell,
+// or when the cost is not bounded by the program's own data. The shell runs
+// a call whose cost is known and small where it arrives (the UI's main
+// thread) instead of handing it to a worker: two thread wake-ups cost more
+// than such a call. Called on the main thread: it must itself cost next to
+// nothing, and never wait.
+using CommandCost =
+    std::function<std::optional<std::size_t>(std::string_view name, const Payload& payload)>;
+
 // Where a call came from, as the platform observed it.
 struct IncomingCall {
   std::string name;  // command name exactly as sent
@@ -122,6 +146,9 @@ struct IncomingCall {
   // must satisfy the access rule.
   std::string page_url;
   std::string document_url;
+  // Calls that arrived together (one message of the transport) share it;
+  // 0: a call that arrived alone.
+  std::uint64_t batch = 0;
 };
 
 }  // namespace talmire::shell

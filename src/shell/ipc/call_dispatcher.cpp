@@ -1,10 +1,13 @@
 #include "shell/ipc/call_dispatcher.hpp"
 
 #include <algorithm>
+#include <expected>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/in_place.hpp"
 #include "shell/core/json_text.hpp"
 #include "shell/core/trace.hpp"
 #include "shell/core/warning.hpp"
@@ -117,6 +120,17 @@ class CallDispatcher::WorkerCall {
     const auto* text = std::get_if<std::string>(&payload_);
     return text != nullptr ? text->size() : std::get<RawPayload>(payload_).bytes.view().size();
   }
+  [[nodiscard]] const std::string& name() const noexcept { return name_; }
+  // Reads the payload now, on the main thread, when it is JSON text of at
+  // most kMainThreadPayloadBytes: its value, or its fault; else nothing.
+  const std::expected<Payload, std::string>* read_small_payload() {
+    if (!read_) {
+      const auto* text = std::get_if<std::string>(&payload_);
+      if (text == nullptr || text->size() > kMainThreadPayloadBytes) return nullptr;
+      read_.emplace(parse_payload(std::move(payload_)));
+    }
+    return &*read_;
+  }
   // Runs here, on the main thread.
   void run_here() {
     on_main_ = true;
@@ -127,10 +141,12 @@ class CallDispatcher::WorkerCall {
 
   void operator()() {
     // A page's payload is read and its command run on a worker, unless it
-    // is one of the shell's own with a payload of a few bytes.
+    // is one of the shell's own with a payload of a few bytes, or a call
+    // the program says costs next to nothing.
     if (owner_->threads_ != nullptr && !on_main_) TALMIRE_REQUIRE_OFF_MAIN_THREAD();
     if (!responder_.wanted()) return;  // its page went: nothing runs
     auto payload = [&] {
+      if (read_) return std::move(*read_);
       const trace::Span span("ui", "parse");
       return parse_payload(std::move(payload_));
     }();
@@ -176,6 +192,7 @@ class CallDispatcher::WorkerCall {
   CallDispatcher* owner_;
   std::string name_;
   std::variant<std::string, RawPayload> payload_;
+  std::optional<std::expected<Payload, std::string>> read_;  // read on the main thread
   Responder responder_;
   bool builtin_;
   bool on_main_ = false;
@@ -193,10 +210,12 @@ void CallDispatcher::ExitGate::request_exit(int code) {
 }
 
 CallDispatcher::CallDispatcher(std::shared_ptr<const acl::AccessTable> table, std::string key,
-                               CommandHandler handler, ExitRequester& exit, HandlerThreads* threads)
+                               CommandHandler handler, ExitRequester& exit, HandlerThreads* threads,
+                               CommandCost cost)
     : table_(std::move(table)),
       key_(std::move(key)),
       handler_(std::move(handler)),
+      cost_(std::move(cost)),
       exit_(&exit),
       threads_(threads) {}
 
@@ -226,17 +245,41 @@ void CallDispatcher::handle(IncomingCall call, Responder responder) {
   }
   const bool builtin = is_builtin(call.name);
   if (ending_ && !builtin) return;
+  const std::uint64_t batch = call.batch;
   auto work = std::make_unique<WorkerCall>(*this, std::move(call), std::move(responder), builtin);
   // Without workers (tests), a shell command with a payload of a few
   // bytes (the exit's code: it acts on the loop, and must reach it even
   // when the loop takes no more posts), or once the workers stopped for the
-  // exit: here.
+  // exit: here. So is a call of the program's that costs next to nothing.
   if (threads_ == nullptr || ending_ ||
       (builtin && work->payload_size() <= kMainThreadPayloadBytes)) {
     work->run_here();
     return;
   }
+  if (!builtin && runs_in_place(*work, batch)) {
+    const InPlace in_place;
+    work->run_here();
+    return;
+  }
   start(std::move(work));
+}
+
+bool CallDispatcher::runs_in_place(WorkerCall& call, std::uint64_t batch) {
+  TALMIRE_REQUIRE_MAIN_THREAD();
+  // Calls of one page keep their order: behind those that wait.
+  if (!cost_ || waiting_.contains(call.page()) || !call.wanted()) return false;
+  const auto* read = call.read_small_payload();
+  if (read == nullptr) return false;
+  if (!*read) return true;  // its fault is answered here, as cheaply
+  const auto cost = cost_(call.name(), **read);
+  if (!cost || *cost > kInPlaceCallBytes) return false;
+  if (batch == 0 || batch != in_place_batch_) {
+    in_place_batch_ = batch;
+    in_place_left_ = kInPlaceBatchBytes;
+  }
+  if (*cost > in_place_left_) return false;
+  in_place_left_ -= *cost;
+  return true;
 }
 
 bool CallDispatcher::try_run(std::unique_ptr<WorkerCall>& call) {

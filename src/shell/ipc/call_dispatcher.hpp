@@ -22,8 +22,18 @@
 namespace talmire::shell::ipc {
 
 // The shell's own commands (the exit: a code) are read on the main thread
-// up to this payload size; larger ones on a worker.
+// up to this payload size; larger ones on a worker. So are the program's
+// calls that may run in place (below).
 inline constexpr std::size_t kMainThreadPayloadBytes = 256;
+// A call of the program's runs where it arrives, on the main thread, when
+// its payload is JSON text read there (kMainThreadPayloadBytes) and the
+// program's CommandCost says it costs at most kInPlaceCallBytes, until the
+// calls run there of the batch it arrived in cost kInPlaceBatchBytes
+// together; every other call goes to a worker. Inflating 16 KiB takes a few
+// microseconds, against about 60 us of thread wake-ups to a worker and
+// back, and a batch's 64 KiB about 0.1 ms of the main thread at most.
+inline constexpr std::size_t kInPlaceCallBytes = std::size_t{16} * 1024;
+inline constexpr std::size_t kInPlaceBatchBytes = std::size_t{64} * 1024;
 // An error reply names the command by at most this many bytes of its name.
 inline constexpr std::size_t kShownNameBytes = 64;
 
@@ -37,7 +47,8 @@ class ExitRequester {
 // Lives on the main thread, which only routes: the key check and the
 // access check (over fields the transport bounds) happen there. Parsing the
 // payload and running the command happen on `threads`; the program's
-// handler answers there. The shell's own commands run on the main thread,
+// handler answers there, unless `cost` says the call may run in place
+// (kInPlaceCallBytes). The shell's own commands run on the main thread,
 // their payload read there when it is at most kMainThreadPayloadBytes,
 // else on a worker first. A call no worker takes waits in its page's queue;
 // it never runs on the main thread. Without `threads` (tests), everything
@@ -47,7 +58,8 @@ class CallDispatcher {
   using Clock = std::chrono::steady_clock;
 
   CallDispatcher(std::shared_ptr<const acl::AccessTable> table, std::string key,
-                 CommandHandler handler, ExitRequester& exit, HandlerThreads* threads = nullptr);
+                 CommandHandler handler, ExitRequester& exit, HandlerThreads* threads = nullptr,
+                 CommandCost cost = {});
   CallDispatcher(const CallDispatcher&) = delete;
   CallDispatcher& operator=(const CallDispatcher&) = delete;
   // `threads` must be stopped before: its work refers to this dispatcher.
@@ -89,6 +101,9 @@ class CallDispatcher {
   };
   class WorkerCall;
 
+  // On this thread: whether the program's `call`, of `batch`, runs here
+  // (kInPlaceCallBytes); its payload is then read already.
+  bool runs_in_place(WorkerCall& call, std::uint64_t batch);
   // On this thread: a worker takes `call`, or it waits in its page's queue.
   void start(std::unique_ptr<WorkerCall> call);
   // Hands `call` to a worker; false, with `call` kept, when none takes it.
@@ -104,6 +119,7 @@ class CallDispatcher {
   std::shared_ptr<const acl::AccessTable> table_;
   std::string key_;
   CommandHandler handler_;
+  CommandCost cost_;
   ExitRequester* exit_;
   ExitGate exit_gate_{*this};
   HandlerThreads* threads_;
@@ -114,6 +130,9 @@ class CallDispatcher {
   std::atomic<std::size_t> waiting_count_{0};
   std::atomic<std::size_t> on_workers_{0};  // handed to workers, not finished
   std::atomic<bool> drain_posted_{false};
+  // The batch whose calls run in place, and what they may still cost.
+  std::uint64_t in_place_batch_ = 0;
+  std::size_t in_place_left_ = 0;
   std::uint64_t wrong_keys_ = 0;
   std::uint64_t wrong_keys_unsaid_ = 0;
   Clock::time_point wrong_key_said_{};

@@ -28,7 +28,7 @@ TEST(Ends, PageExitCommandEndsWithItsCode) {
     ASSERT_EQ(replies.received.size(), 1u) << code;
     const auto* reply = std::get_if<shell::JsonReply>(&replies.received[0]);
     ASSERT_NE(reply, nullptr);
-    EXPECT_EQ(reply->text, "null");
+    EXPECT_EQ(reply->view(), "null");
   }
 }
 

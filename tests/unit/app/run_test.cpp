@@ -114,7 +114,7 @@ TEST_F(RunDeathTest, PackCommandsReachTheProgramsHandler) {
                   host.on_call(test_support::page_call(app.context(), "model_pack_index", "{}"),
                                shell::Responder([answered](shell::Reply reply) {
                                  const auto* json = std::get_if<shell::JsonReply>(&reply);
-                                 std::fputs(json != nullptr && json->text.starts_with("\"")
+                                 std::fputs(json != nullptr && json->view().starts_with("\"")
                                                 ? "index: json string\n"
                                                 : "index: something else\n",
                                             stderr);

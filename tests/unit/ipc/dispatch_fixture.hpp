@@ -58,7 +58,7 @@ inline std::optional<std::string> json_text(const std::vector<Reply>& replies) {
   if (replies.size() != 1) return std::nullopt;
   const auto* reply = std::get_if<JsonReply>(&replies.front());
   if (reply == nullptr) return std::nullopt;
-  return reply->text;
+  return std::string(reply->view());
 }
 
 }  // namespace talmire::shell::ipc::testing

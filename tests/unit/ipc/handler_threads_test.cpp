@@ -239,6 +239,71 @@ TEST_F(WorkerDispatch, PayloadsPastTheSizeDepthOrValueLimitAreRefusedUnparsed) {
   EXPECT_EQ(ran_.load(), 2);
 }
 
+// The program's calls that it says cost next to nothing run where they
+// arrive, within what one call and one batch may cost there; every other
+// one goes to a worker.
+TEST_F(WorkerDispatch, CallsTheProgramSaysAreCheapRunHereWithinTheirBounds) {
+  // The cost is the payload's "cost" (none when it is not a number); a call
+  // with "hold" waits for `release`.
+  std::atomic<std::thread::id> ran_on;
+  Gate release;
+  CallDispatcher dispatcher(
+      program_table(), kKey,
+      [&](Invoke& invoke) {
+        ran_on = std::this_thread::get_id();
+        if (std::get<JsonValue>(invoke.payload).get().contains("hold")) release.wait();
+        invoke.responder.json("null");
+        return true;
+      },
+      exit_, &threads_,
+      [](std::string_view, const Payload& payload) -> std::optional<std::size_t> {
+        const auto& value = std::get<JsonValue>(payload).get();
+        if (!value.contains("cost") || !value["cost"].is_number()) return std::nullopt;
+        return value["cost"].get<std::size_t>();
+      });
+  // Where a call of `cost` (JSON text) in `batch` ran.
+  const auto where = [&](const std::string& cost, std::uint64_t batch,
+                         const std::string& padding = "") {
+    IncomingCall incoming =
+        call("model_pack_index", R"({"cost":)" + cost + R"(,"pad":")" + padding + R"("})");
+    incoming.batch = batch;
+    Observed observed;
+    dispatcher.handle(std::move(incoming), observed_responder(observed));
+    EXPECT_TRUE(spin_until([&] { return observed.released(); }));
+    return ran_on.load() == main_ ? "here" : "worker";
+  };
+  const std::string most = std::to_string(kInPlaceCallBytes);
+  EXPECT_STREQ(where("0", 1), "here");
+  EXPECT_STREQ(where(most, 2), "here");
+  EXPECT_STREQ(where(std::to_string(kInPlaceCallBytes + 1), 3), "worker");
+  EXPECT_STREQ(where("null", 4), "worker");
+  // A payload too long to read here goes to a worker whatever it says.
+  EXPECT_STREQ(where("0", 5, std::string(kMainThreadPayloadBytes, 'x')), "worker");
+  // One batch runs here at most kInPlaceBatchBytes; the next one starts over.
+  for (std::size_t spent = 0; spent < kInPlaceBatchBytes; spent += kInPlaceCallBytes) {
+    EXPECT_STREQ(where(most, 6), "here");
+  }
+  EXPECT_STREQ(where(most, 6), "worker");
+  EXPECT_STREQ(where("0", 6), "here");
+  EXPECT_STREQ(where(most, 7), "here");
+  // Behind calls of its page that wait for a worker, a cheap call waits too.
+  std::deque<Observed> held;
+  while (dispatcher.waiting() == 0 && held.size() < 1000) {
+    dispatcher.handle(call("model_pack_index", R"({"hold":true})"),
+                      observed_responder(held.emplace_back()));
+  }
+  ASSERT_EQ(dispatcher.waiting(), 1U);
+  Observed behind;
+  dispatcher.handle(call("model_pack_index", R"({"cost":0})"), observed_responder(behind));
+  EXPECT_EQ(dispatcher.waiting(), 2U);
+  EXPECT_FALSE(behind.answered());
+  release.open();
+  ASSERT_TRUE(threads_.drain_until([&] {
+    return behind.released() && std::ranges::all_of(held, [](Observed& o) { return o.released(); });
+  }));
+  EXPECT_NE(behind.answered_on[0], main_);
+}
+
 TEST_F(WorkerDispatch, RefusalsAndTheShellsOwnCallsAreAnsweredHereLargePayloadsReadOnAWorker) {
   Observed refused;
   dispatcher_.handle(call("MODEL_PACK_READ", "{}"), observed_responder(refused));

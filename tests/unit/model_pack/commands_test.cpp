@@ -63,10 +63,11 @@ TEST(PackCommands, OtherNamesAreLeftToTheShell) {
   }
 }
 
-TEST(PackCommands, IndexRepliesTheManifestAsOneString) {
+// Every answer is the one literal made once: the same bytes, never copied.
+TEST(PackCommands, IndexRepliesTheManifestAsOneStringMadeOnce) {
   const std::string_view manifest = builtin_pack().manifest;
   ASSERT_FALSE(manifest.empty());
-  std::optional<std::string> first;
+  std::optional<std::string_view> first;
   std::vector<shell::Payload> payloads;
   payloads.emplace_back(json::object());
   payloads.emplace_back(json{{"digest", "x"}, {"n", 1}});
@@ -78,8 +79,10 @@ TEST(PackCommands, IndexRepliesTheManifestAsOneString) {
     ASSERT_EQ(outcome.replies.size(), 1U);
     const auto* reply = std::get_if<JsonReply>(&outcome.replies.front());
     ASSERT_NE(reply, nullptr);
-    if (!first) first = reply->text;
-    EXPECT_EQ(reply->text, *first);
+    EXPECT_TRUE(reply->text.empty());
+    if (!first) first = reply->constant;
+    EXPECT_EQ(reply->constant.data(), first->data());
+    EXPECT_EQ(reply->constant.size(), first->size());
   }
   const json value = json::parse(*first);
   ASSERT_TRUE(value.is_string());
@@ -147,6 +150,40 @@ TEST(PackCommands, ReadRepliesTheFileBytes) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(error_of(run("model_pack_read", json{{"digest", upper}})), "Model asset unavailable");
   }
+}
+
+// What a call costs before it runs, from the pack alone: the index nothing,
+// a read its recorded size once the blob index is built, and unknown before
+// (the first read builds it) or for another name.
+TEST(PackCommands, CostsComeFromThePackAlone) {
+  const json manifest = json::parse(builtin_pack().manifest);
+  const json& file = manifest.at("files").begin().value();
+  const std::string digest = file.at("sha256");
+  const shell::Payload read_one = json{{"digest", digest}};
+  // In a fresh process (as a death test runs), before any read.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(command_cost("model_pack_read", read_one) ? 1 : 0),
+              ::testing::ExitedWithCode(0), "");
+  static_cast<void>(run("model_pack_read", json{{"digest", digest}}));  // builds INDEX
+  struct Case {
+    const char* name;
+    json payload;
+    std::optional<std::size_t> cost;
+  };
+  const Case cases[] = {
+      {"model_pack_index", json::object(), 0},
+      {"model_pack_index", json{{"digest", digest}}, 0},
+      {"model_pack_read", json{{"digest", digest}}, file.at("size").get<std::size_t>()},
+      {"model_pack_read", json{{"digest", "not a digest"}}, 0},
+      {"model_pack_read", json{{"digest", 5}}, 0},
+      {"model_pack_read", json::array(), 0},
+      {"other", json::object(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.payload.dump());
+    EXPECT_EQ(command_cost(c.name, shell::JsonValue(c.payload)), c.cost);
+  }
+  EXPECT_EQ(command_cost("model_pack_read", RawPayload{}), 0U);
 }
 
 }  // namespace

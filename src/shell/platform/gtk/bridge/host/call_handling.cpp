@@ -181,8 +181,13 @@ CallsOutcome handle_calls_message(const char* name, GVariant* params, const Call
   auto pending = std::make_shared<PendingReplies>(std::move(send), batch->calls.size(), bytes,
                                                   channel.source(), batch->header.arena_id,
                                                   channel.page(), channel.in_flight(), to_main);
+  // The message's calls arrive together: the shell's rule for calls run in
+  // place counts them so.
+  static std::uint64_t next_batch = 0;
+  const std::uint64_t batch_id = ++next_batch;
   for (std::size_t i = 0; i < batch->calls.size(); ++i) {
     IncomingCall call = copy_of(batch->calls[i], origin);
+    call.batch = batch_id;
     ByteAllocator allocator =
         channel.allocator([pending, i](NoRoom why) { pending->no_room(i, why); });
     sink(std::move(call),

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "shell/core/json_text.hpp"
@@ -22,6 +23,12 @@ GVariant* owned_bytes(OwnedBytes bytes) {
       G_VARIANT_TYPE_BYTESTRING, view.data(), view.size(), TRUE,
       [](gpointer data) { std::unique_ptr<OwnedBytes>(static_cast<OwnedBytes*>(data)); },
       holder.release());
+}
+
+// Text that lives as long as the process: the variant refers to it.
+GVariant* constant_bytes(std::string_view text) {
+  return g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, text.empty() ? "" : text.data(),
+                                 text.size(), TRUE, nullptr, nullptr);
 }
 
 // One entry: its kind, its bytes ("ay") and its numbers.
@@ -46,7 +53,9 @@ class Builder {
     if (no_room == NoRoom::again) return entry(wire::ReplyKind::again, byte_array(""));
     if (no_room == NoRoom::undeliverable) return undeliverable();
     if (auto* json = std::get_if<JsonReply>(&*reply)) {
-      return entry(wire::ReplyKind::json, byte_array(json->text));
+      return entry(wire::ReplyKind::json, json->constant.data() != nullptr
+                                              ? constant_bytes(json->constant)
+                                              : byte_array(json->text));
     }
     if (auto* error = std::get_if<ErrorReply>(&*reply)) {
       return entry(wire::ReplyKind::error, byte_array(json_string(error->message)));

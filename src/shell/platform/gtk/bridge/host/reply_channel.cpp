@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/core/in_place.hpp"
 #include "shell/core/trace.hpp"
 #include "shell/platform/gtk/bridge/host/reply_file.hpp"
 
@@ -127,7 +128,16 @@ void ReplyChannel::drop_retiring_once_empty() {
 ByteAllocator ReplyChannel::allocator(NoRoomNote no_room) const {
   return [source = source_, files = files_, no_room = std::move(no_room)](std::size_t size) {
     if (size < kInlineReplyLimit) return OwnedBytes::heap(size);
-    ReplyArena* arena = source->get();
+    // A call run in place (on the main thread) never makes the arena nor
+    // waits for its maker: it takes the arena if it is there.
+    std::shared_ptr<ReplyArena> made;
+    ReplyArena* arena = nullptr;
+    if (InPlace::now()) {
+      made = source->made();
+      arena = made.get();
+    } else {
+      arena = source->get();
+    }
     if (arena != nullptr) {
       if (auto slot = arena->allocate(size); slot.valid()) return slot;
     }

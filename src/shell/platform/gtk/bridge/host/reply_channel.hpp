@@ -152,7 +152,9 @@ class ReplyChannel {
   // Where the live arena comes from, for the answers of a batch.
   [[nodiscard]] const std::shared_ptr<ArenaSource>& source() const noexcept { return source_; }
   // Where one call's raw reply is made: under kInlineReplyLimit on the heap;
-  // else a slot of the arena; else, from kReplyFileThreshold on, a reply
+  // else a slot of the arena (for a call run in place, shell::InPlace,
+  // only if it is made already: never made there, nor waited for); else, from
+  // kReplyFileThreshold on, a reply
   // file if the budget has room (taken first). Else nothing is made and
   // `no_room` hears why: again when the bytes could fit the arena once the
   // page gives room back; the heap when they are under the file threshold
