@@ -51,6 +51,15 @@ def main_thread_steps(trace, window=None):
     return longest, total
 
 
+def main_thread_step_p99(trace):
+    """The 99th percentile (ms) of the bridge's main-thread steps over a
+    whole trace, nan when it holds none."""
+    steps = sorted(dur for side, event, _, dur in trace if (side, event) in MAIN_THREAD_STEPS)
+    if not steps:
+        return float("nan")
+    return steps[min(len(steps) - 1, int(0.99 * len(steps)))]
+
+
 def med(values):
     return statistics.median(values) if values else float("nan")
 
@@ -173,6 +182,8 @@ class Printer:
                   f"{spread([main_thread_steps(r['trace'], r['stall'])[1] for r in traced], '{:.2f}'):>22}")
             print(f"{'    longest bridge main-thread step (ms)':<40}"
                   f"{spread([main_thread_steps(r['trace'])[0] for r in traced], '{:.2f}'):>22}")
+            print(f"{'    bridge main-thread step, p99 (ms)':<40}"
+                  f"{spread([main_thread_step_p99(r['trace']) for r in traced], '{:.3f}'):>22}")
         print("  (round trips are per-call means of batches of 10)")
         for name, v in self.floor.items():
             print(f"{'in process: ' + name + ' (MB/s)':<40}{v:>22.0f}")
@@ -292,7 +303,7 @@ class Printer:
         rows += [
             ("best of 3 >= 20x nginx (8 in flight)", ">=", 20.0, "{:.1f}x",
              lambda r: r["report"]["nginx_8"]["ms"] / r["report"]["bridge_8"]["ms"]),
-            ("141-byte round trip median <= 0.3 ms", "<=", 0.3, "{:.2f} ms",
+            ("141-byte round trip median <= 0.15 ms", "<=", 0.15, "{:.2f} ms",
              lambda r: r["report"]["small_read_latency"]["median"]),
             (f"RssAnon five reads - ready <= {ARENA_MIB + 16} MiB", "<=", ARENA_MIB + 16, "{:.1f} MiB",
              lambda r: (r["mem"]["pass-5"]["RssAnon"] - r["mem"]["ready"]["RssAnon"]) / MIB),
@@ -308,10 +319,19 @@ class Printer:
             ok = now <= limit if op == "<=" else now >= limit
             print(f"{label:<50}{'PASS' if ok else 'MISS':>6}{fmt.format(now):>12}{fmt.format(base):>12}"
                   f"{ratio_text(now, base)}")
+        traced = [r for r in self.runs["traced"] if r["trace"]]
+        if traced:
+            p99 = med([main_thread_step_p99(r["trace"]) for r in traced])
+            print(f"{'bridge main-thread step p99 <= 0.2 ms (traced)':<50}{'PASS' if p99 <= 0.2 else 'MISS':>6}"
+                  f"{p99:>9.3f} ms")
         small = self.runs["now"][0]["report"]["small_read_bytes"]
-        for label, key in (("one at a time", "bridge_1"), (f"{small} B calls, one at a time", "calls_1"),
-                           (f"{small} B calls, 8 in flight", "calls_8")):
+        # The small calls should gain from running where they arrive: at most
+        # 0.9x the baseline; the rest no slower.
+        for label, key, most in (("one at a time", "bridge_1", 1.0),
+                                 (f"{small} B calls, one at a time", "calls_1", 0.9),
+                                 (f"{small} B calls, 8 in flight", "calls_8", 0.9)):
             now = med(self.fig("now", lambda r, k=key: r["report"][k]["ms"]))
             base = med(self.fig("base", lambda r, k=key: r["report"][k]["ms"]))
-            print(f"{label + ' not slower than baseline':<50}{'PASS' if now <= base else 'MISS':>6}"
+            what = "not slower than baseline" if most == 1.0 else f"<= {most}x baseline"
+            print(f"{label + ' ' + what:<50}{'PASS' if now <= most * base else 'MISS':>6}"
                   f"{now:>9.0f} ms{base:>9.0f} ms{ratio(now, base):>10.2f}")
