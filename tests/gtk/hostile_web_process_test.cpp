@@ -48,6 +48,14 @@ namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kMemoryBound = 64 * kMiB;
+// Under AddressSanitizer the resident set holds redzones and the quarantine
+// of freed blocks, not what the host keeps: the memory bounds are held by
+// the other builds, which run the same tests.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsTheHosts = false;
+#else
+constexpr bool kMemoryIsTheHosts = true;
+#endif
 constexpr std::string_view kPlayPage = "https://play.talmire.example/play/";
 constexpr std::string_view kRead = "model_pack_read";
 
@@ -311,7 +319,9 @@ class HostileWebProcess : public ::testing::Test {
     std::printf("%s: %s in %.3f s, peak +%.1f MiB\n", what,
                 handled.outcome == CallsOutcome::breach ? "refused" : "answered", handled.seconds,
                 static_cast<double>(handled.peak_growth) / kMiB);
-    EXPECT_LE(handled.peak_growth, kMemoryBound) << what;
+    if (kMemoryIsTheHosts) {
+      EXPECT_LE(handled.peak_growth, kMemoryBound) << what;
+    }
     EXPECT_TRUE(handled.as_the_protocol_says) << what;
     EXPECT_TRUE(handled.answers_fit) << what;
     // How long it took is measured in the bench (scripts/bench.sh), which
@@ -802,7 +812,9 @@ TEST_F(HostileWebProcess, PayloadBytesInFlightAreCappedWhateverThePayloads) {
                 refused ? "refused" : "none refused", static_cast<double>(growth) / kMiB);
     EXPECT_TRUE(refused);
     EXPECT_EQ(sent * calls.size(), admitted);
-    EXPECT_LE(growth, kMemoryBound);
+    if (kMemoryIsTheHosts) {
+      EXPECT_LE(growth, kMemoryBound);
+    }
   }
 }
 

@@ -419,8 +419,13 @@ TEST_F(FullQueue, TheExitDropsTheCallsWaitingInPageQueues) {
   for (auto& one : waiting)
     dispatcher_.handle(call("model_pack_index", "{}"), observed_responder(one));
   ASSERT_EQ(dispatcher_.waiting(), 3U);
-  // What runs finishes as the exit stops the workers.
+  // What runs finishes as the exit stops the workers. The fixture stops
+  // them again as it ends, after `release` is gone: the hook goes first.
   threads_.on_stop = [&release] { release.open(); };
+  struct DropHook {
+    TestThreads& threads;
+    ~DropHook() { threads.on_stop = nullptr; }
+  } drop_hook{threads_};
   Observed exit_reply;
   dispatcher_.handle(call("plugin:app|exit", R"({"code":5})"), observed_responder(exit_reply));
   ASSERT_TRUE(exit_reply.answered());
