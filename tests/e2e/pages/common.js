@@ -85,3 +85,15 @@ async function readWholePack(T, inFlight) {
   const entries = Object.entries(JSON.parse(await T.invoke('model_pack_index')).files);
   return readFiles(T, entries, inFlight);
 }
+
+// A new AudioContext sounding a tone too quiet to hear: its clock moves
+// while it runs.
+function quietTone() {
+  const audio = new AudioContext();
+  const tone = audio.createOscillator();
+  const quiet = audio.createGain();
+  quiet.gain.value = 0.001;
+  tone.connect(quiet).connect(audio.destination);
+  tone.start();
+  return audio;
+}
