@@ -15,6 +15,8 @@ JOBS          ?= $(shell nproc)
 # how many fresh clients of each it starts.
 BENCH_BASE    ?= adccc8f
 BENCH_ROUNDS  ?= 3
+# 0 leaves out the minimized-window bench, the slowest step.
+BENCH_HIDDEN  ?= 1
 # Ninja when it is installed (asked in the recipe, after deps has run); a
 # folder keeps the generator it was first configured with.
 generator      = $$([ ! -f $(1)/CMakeCache.txt ] && command -v ninja >/dev/null && echo -G Ninja)
@@ -72,7 +74,7 @@ bench: dev-cert
 	cmake -S . -B $(BUILD_DIR) $(call generator,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMIRE_WERROR=ON $(CMAKE_COMMON)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target talmire-client talmire-web-extension talmire-bare-webview \
 	  talmire-bench-store talmire-pack talmire-gtk-tests
-	JOBS=$(JOBS) scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST) $(BENCH_BASE) $(BENCH_ROUNDS)
+	JOBS=$(JOBS) BENCH_HIDDEN=$(BENCH_HIDDEN) scripts/bench.sh $(BUILD_DIR) $(DEV_CERT_DIR) $(DEV_HOST) $(BENCH_BASE) $(BENCH_ROUNDS)
 
 # The release form (system trust only) as a Debian package in $(RELEASE_DIR).
 package: deps

@@ -60,6 +60,10 @@ echo
 echo "== the client, end to end: this tree (now) against $base_ref (base), $rounds rounds =="
 python3 "$root/bench/e2e/run_bench.py" --build "$build" --base "$base_build" --certs "$certs" --host "$host" \
   --rounds "$rounds" --store-json "$store_json" --files-cache "$root/build/bench-files"
+# BENCH_HIDDEN=0 leaves out the minimized window (about 8 minutes at 3 rounds).
+if [ "${BENCH_HIDDEN:-1}" = 0 ]; then
+  exit 0
+fi
 echo
 echo "== a minimized window: this tree (now) against $base_ref (base), $rounds rounds =="
 python3 "$root/bench/e2e/hidden_window.py" --build "$build" --base "$base_build" --certs "$certs" --host "$host" \

@@ -154,6 +154,34 @@ class Loading(harness.SessionTest):
         s.key(window, "ctrl+q")
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
+    def test_the_loading_view_stays_until_the_page_has_loaded(self):
+        # The page commits at once and its last bytes come 5 s later: from
+        # the commit (its script asked for) to its load the view still covers
+        # it. The engine paints the page's background meanwhile; the white
+        # the view takes at the commit never shows.
+        s = self.session(server_args=("--play-trickle", 5))
+        client = s.launch()
+        window = s.wait_window(client)
+        harness.wait_until(lambda: any(r["path"].startswith("/e2e/common.js") for r in s.requests()),
+                           "the committed page to ask for its script", timeout=harness.START_DEADLINE)
+        _, _, width, whole = s.geometry(window)
+        x, y = 0, whole - PAGE_HEIGHT
+        pictures = []
+        while not s.reports("load"):
+            shot = s.screenshot(s.tmp / f"committed-{len(pictures)}.png", window)
+            if not s.reports("load"):
+                pictures.append(shot)
+        self.assertGreaterEqual(len(pictures), 3, "too few pictures between the commit and the load")
+        for n, shot in enumerate(pictures):
+            self.assertEqual(s.pixel(shot, x + 5, y + 5), LOADING_COLOUR, f"picture {n}")
+            self.assertGreater(s.colour_counts(shot, x, y, width, PAGE_HEIGHT).get(WORDS_COLOUR, 0), 200,
+                               f"the loading view's words in picture {n}")
+            self.assertEqual(white_share(s, shot, x, y, width, PAGE_HEIGHT), 0.0, f"white in picture {n}")
+        s.wait_colour(window, 5, 200, harness.TEST_PAGE_COLOUR, "the play page")
+        s.focus(window)
+        s.key(window, "ctrl+q")
+        self.assertEqual(client.wait_exit(), 0, client.stderr())
+
     def test_an_answer_on_its_way_is_not_cut_off(self):
         s = self.session(server_args=("--play-trickle", QUIET_LIMIT + 3))
         client = s.launch(executable=QUIET_CLIENT)

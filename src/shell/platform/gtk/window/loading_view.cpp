@@ -33,8 +33,8 @@ LoadingView::LoadingView(GtkOverlay* overlay, WebKitWebView* view, std::string_v
   gtk_box_append(GTK_BOX(cover_), column);
   gtk_overlay_add_overlay(overlay_, cover_);
 
-  // Between the page's first answer and its first picture the view shows
-  // its background: the loading view's, not white.
+  // Until the page commits the view shows its background: the loading
+  // view's, not white.
   const GdkRGBA dark{15.0F / 255.0F, 18.0F / 255.0F, 23.0F / 255.0F, 1.0F};
   webkit_web_view_set_background_color(view_, &dark);
   progress_handler_ =
@@ -72,18 +72,21 @@ void LoadingView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
   auto* me = static_cast<LoadingView*>(self);
   switch (event) {
     case WEBKIT_LOAD_COMMITTED:
-      // The page's content is arriving: it draws over the view's own dark
-      // background from here on.
-      me->end();
+      // The page's content is arriving and nothing of it is drawn yet: a
+      // page without a background of its own gets the engine's usual white,
+      // under the loading view until the page has loaded. Set after its
+      // first picture, it would be painted again (measured in the first
+      // read: web compositor 42 against 34 ms of CPU, its other threads 71
+      // against 40).
+      me->restore_background();
       return;
     case WEBKIT_LOAD_FINISHED:
       // A failed load finishes too, with the failure page's load already
-      // under way: the view stays until that page commits.
+      // under way: the view stays until that page has loaded.
       if (webkit_web_view_is_loading(view) != FALSE) return;
       me->end();
-      // Loaded: a page without a background of its own gets the engine's
-      // usual white from now on.
-      me->restore_background();
+      g_signal_handler_disconnect(view, me->load_handler_);
+      me->load_handler_ = 0;
       return;
     case WEBKIT_LOAD_STARTED:
     case WEBKIT_LOAD_REDIRECTED:
@@ -91,9 +94,7 @@ void LoadingView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
   }
 }
 
-void LoadingView::restore_background() {
-  g_signal_handler_disconnect(view_, load_handler_);
-  load_handler_ = 0;
+void LoadingView::restore_background() const {
   const GdkRGBA white{1.0F, 1.0F, 1.0F, 1.0F};
   webkit_web_view_set_background_color(view_, &white);
 }

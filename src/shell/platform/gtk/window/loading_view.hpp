@@ -1,10 +1,13 @@
 #pragma once
 // The client's own loading view, over the web view from the window's first
-// frame until the first page's content arrives (or the failed-start page's,
-// when the load fails): a dark background like the client's own pages, the
-// product's name, and a bar that follows the engine's load progress. Until
-// that page has loaded, the web view's own background is as dark, so no
-// white shows before the page draws. It is a widget of the client's, not a
+// frame until the first page has loaded (or the failed-start page, when the
+// load fails): a dark background like the client's own pages, the product's
+// name, and a bar that follows the engine's load progress. Until that page
+// commits, the web view's own background is as dark, so no white shows
+// before the page draws; at its commit, before the page's first picture,
+// it becomes the engine's usual white, which the loading view hides until
+// the page has loaded. Changing it later would have the engine paint the
+// page again while the game starts. It is a widget of the client's, not a
 // page: nothing in it can call the bridge.
 
 #include <gtk/gtk.h>
@@ -26,7 +29,7 @@ class LoadingView {
 
  private:
   void end();
-  void restore_background();
+  void restore_background() const;
   static void on_progress(GObject* view, GParamSpec*, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
