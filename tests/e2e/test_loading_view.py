@@ -39,6 +39,17 @@ def white_share(session, image, x, y, width, height):
     return float(out.strip())
 
 
+def pictures_until_load(session, window, name):
+    """Screenshots of `window` until the page reports its load, each kept
+    only if the page had not loaded once it was taken."""
+    pictures = []
+    while not session.reports("load"):
+        shot = session.screenshot(session.tmp / f"{name}-{len(pictures)}.png", window)
+        if not session.reports("load"):
+            pictures.append(shot)
+    return pictures
+
+
 class SilentServer:
     """Takes connections on the game host's port and never sends a byte."""
 
@@ -90,12 +101,8 @@ class Loading(harness.SessionTest):
         client = s.launch()
         window = s.wait_window(client)
         # Pictures until the page has loaded, only taken here (reading them
-        # takes longer), each kept if the page had not loaded after it.
-        pictures = []
-        while not s.reports("load"):
-            shot = s.screenshot(s.tmp / f"loading-{len(pictures)}.png", window)
-            if not s.reports("load"):
-                pictures.append(shot)
+        # takes longer).
+        pictures = pictures_until_load(s, window, "loading")
         # The window alone: its menu bar, then the content.
         _, _, width, whole = s.geometry(window)
         x, y, height = 0, whole - PAGE_HEIGHT, PAGE_HEIGHT
@@ -166,11 +173,7 @@ class Loading(harness.SessionTest):
                            "the committed page to ask for its script", timeout=harness.START_DEADLINE)
         _, _, width, whole = s.geometry(window)
         x, y = 0, whole - PAGE_HEIGHT
-        pictures = []
-        while not s.reports("load"):
-            shot = s.screenshot(s.tmp / f"committed-{len(pictures)}.png", window)
-            if not s.reports("load"):
-                pictures.append(shot)
+        pictures = pictures_until_load(s, window, "committed")
         self.assertGreaterEqual(len(pictures), 3, "too few pictures between the commit and the load")
         for n, shot in enumerate(pictures):
             self.assertEqual(s.pixel(shot, x + 5, y + 5), LOADING_COLOUR, f"picture {n}")

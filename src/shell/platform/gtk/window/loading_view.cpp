@@ -56,6 +56,8 @@ void LoadingView::end() {
   if (cover_ == nullptr) return;
   g_signal_handler_disconnect(view_, progress_handler_);
   progress_handler_ = 0;
+  g_signal_handler_disconnect(view_, load_handler_);
+  load_handler_ = 0;
   gtk_overlay_remove_overlay(overlay_, cover_);
   cover_ = nullptr;
   bar_ = nullptr;
@@ -85,8 +87,6 @@ void LoadingView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
       // under way: the view stays until that page has loaded.
       if (webkit_web_view_is_loading(view) != FALSE) return;
       me->end();
-      g_signal_handler_disconnect(view, me->load_handler_);
-      me->load_handler_ = 0;
       return;
     case WEBKIT_LOAD_STARTED:
     case WEBKIT_LOAD_REDIRECTED:
