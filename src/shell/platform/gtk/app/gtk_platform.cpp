@@ -164,7 +164,17 @@ std::expected<void, Error> GtkPlatform::create_window(const WindowConfig& config
       app_.get(), config, view, icon_.get(), menu_ ? menu_->keys() : std::vector<MenuKey>{},
       [this](std::string_view label) { on_window_destroyed(label); }));
   screen_keepers_.push_back(std::make_unique<ScreenKeeper>(app_.get(), windows_.back()->window()));
+  // Loaded before the window is shown, so that the web process starts
+  // while the window realizes its renderer (about 240 ms with software GL).
+  // Not on a display without a seat (a headless compositor): the engine
+  // reads the keyboard's modifiers when a running page's window becomes
+  // active, and with no keyboard GDK reports a critical.
+  MainWindow& window = *windows_.back();
+  const bool load_first =
+      gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window.window()))) != nullptr;
+  if (!load_first) window.show();
   webkit_web_view_load_uri(view, config.url.c_str());
+  if (load_first) window.show();
   return {};
 }
 

@@ -19,6 +19,7 @@ LoadingView::LoadingView(GtkOverlay* overlay, WebKitWebView* view, std::string_v
   gtk_widget_set_can_target(cover_, TRUE);
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 24);
+  words_ = column;
   gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
   gtk_widget_set_vexpand(column, TRUE);
@@ -60,6 +61,7 @@ void LoadingView::end() {
   load_handler_ = 0;
   gtk_overlay_remove_overlay(overlay_, cover_);
   cover_ = nullptr;
+  words_ = nullptr;
   bar_ = nullptr;
 }
 
@@ -106,6 +108,7 @@ void LoadingView::on_destroy(GtkWidget*, gpointer self) {
   g_signal_handlers_disconnect_by_data(me->overlay_, me);
   me->overlay_ = nullptr;
   me->cover_ = nullptr;
+  me->words_ = nullptr;
   me->bar_ = nullptr;
 }
 

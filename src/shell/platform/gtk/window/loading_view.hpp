@@ -26,6 +26,8 @@ class LoadingView {
   ~LoadingView();
 
   [[nodiscard]] bool shown() const noexcept { return cover_ != nullptr; }
+  // The product's name and the bar, over the view's own background.
+  [[nodiscard]] GtkWidget* words() const noexcept { return words_; }
 
  private:
   void end();
@@ -37,6 +39,7 @@ class LoadingView {
   GtkOverlay* overlay_;
   WebKitWebView* view_;
   GtkWidget* cover_ = nullptr;  // owned by the overlay while shown
+  GtkWidget* words_ = nullptr;  // in the cover
   GtkWidget* bar_ = nullptr;
   gulong progress_handler_ = 0;
   gulong load_handler_ = 0;

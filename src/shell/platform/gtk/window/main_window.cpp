@@ -32,7 +32,7 @@ GtkWidget* make_menu_bar(GtkApplication* app) {
 MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWebView* view,
                        GdkTexture* icon, const std::vector<MenuKey>& keys,
                        DestroyedHandler on_destroyed)
-    : label_(config.label), on_destroyed_(std::move(on_destroyed)) {
+    : config_(config), on_destroyed_(std::move(on_destroyed)) {
   GtkWidget* widget = gtk_application_window_new(app);
   window_ = GTK_WINDOW(widget);
   // The menu bar is ours to place (above the content), so that its height
@@ -52,6 +52,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   // The minimum belongs to the content, so that the page never gets less
   // than it; the window adds its menu bar on top.
   GtkWidget* content = GTK_WIDGET(view);
+  content_ = content;
   gtk_widget_set_hexpand(content, TRUE);
   gtk_widget_set_vexpand(content, TRUE);
   gtk_widget_set_size_request(content, config.min_width ? pixels(*config.min_width) : -1,
@@ -68,18 +69,23 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   loading_ = std::make_unique<LoadingView>(GTK_OVERLAY(overlay), view, config.title);
   not_responding_ =
       std::make_unique<NotRespondingNotice>(GTK_OVERLAY(overlay), view, config.title, config.url);
+  text_after_start_ =
+      std::make_unique<TextAfterStart>(view, std::vector<GtkWidget*>{menu_bar, loading_->words()});
   g_object_set_data(G_OBJECT(widget), kWebViewKey, view);
 
-  // The settings' size is the content's (the page's viewport).
-  fit_window_to_content(window_, content, pixels(config.width), pixels(config.height));
   if (menu_bar != nullptr)
     fullscreen_bar_ = std::make_unique<FullscreenBar>(window_, view, menu_bar);
 
   connect_signal<&MainWindow::on_destroy>(widget, "destroy", this);
+}
 
-  if (config.maximized) gtk_window_maximize(window_);
-  if (config.fullscreen) gtk_window_fullscreen(window_);
-  if (config.visible) gtk_window_present(window_);
+void MainWindow::show() {
+  if (window_ == nullptr) return;
+  // The settings' size is the content's (the page's viewport).
+  fit_window_to_content(window_, content_, pixels(config_.width), pixels(config_.height));
+  if (config_.maximized) gtk_window_maximize(window_);
+  if (config_.fullscreen) gtk_window_fullscreen(window_);
+  if (config_.visible) gtk_window_present(window_);
 }
 
 MainWindow::~MainWindow() {
@@ -92,7 +98,7 @@ MainWindow::~MainWindow() {
 void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* me = static_cast<MainWindow*>(self);
   me->window_ = nullptr;
-  if (me->on_destroyed_) me->on_destroyed_(me->label_);
+  if (me->on_destroyed_) me->on_destroyed_(me->config_.label);
 }
 
 WebKitWebView* web_view_of(GtkWindow* window) {
