@@ -3,8 +3,9 @@ calls, 8 and 64 in flight, each settling with its own reply (SHA-256
 checked); raw replies travel in one reply arena per web page, or in sealed
 memory files when it is full. Afterwards no reply file is left open or
 mapped, each process maps the arena at most once, the arena's slots come
-back while the page makes no further call, and a page reload with another
-whole-pack read leaves the UI process with the descriptors it had."""
+back while the page makes no further call, calls that fit a packet take
+the page's lane, and a page reload with another whole-pack read leaves the
+UI process with the descriptors it had."""
 
 import harness
 import processes
@@ -92,6 +93,16 @@ class BridgeTransport(harness.SessionTest):
         self.assertEqual(len(self.first["rounds"]), 2)  # 8 and 64 in flight
         for round_ in self.first["rounds"] + self.second["rounds"]:
             self.assertEqual(round_, {"files": files, "checked": files, "failures": []})
+
+    def test_calls_take_the_page_lane_once_the_document_has_an_answer(self):
+        # Each document's first message goes the engine's way; once it is
+        # answered, the calls that fit a packet take the lane.
+        events = [(side, event) for side, event, _, _ in harness.parse_trace(self.client.stderr())]
+        engine, lane = events.count(("web", "round_trip")), events.count(("web", "lane_round_trip"))
+        self.assertGreater(engine, 0)
+        self.assertGreater(lane, engine)
+        # Each batch sent by the lane is answered once.
+        self.assertEqual(events.count(("ui", "lane_packet")), lane)
 
     def test_the_slots_come_back_without_another_call(self):
         self.assertIs(self.slots_back, True, f"the page still holds {self.slots_back} arena slots")

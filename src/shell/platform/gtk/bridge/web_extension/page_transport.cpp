@@ -1,5 +1,7 @@
 #include "shell/platform/gtk/bridge/web_extension/page_transport.hpp"
 
+#include <glib-unix.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,10 @@
 #include "shell/platform/gtk/bridge/web_extension/page_channel.hpp"
 #include "shell/platform/gtk/bridge/web_extension/settle_reply.hpp"
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
+#include "shell/platform/gtk/bridge/wire/lane_socket.hpp"
+#include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 #include "shell/platform/gtk/glib/glib_ptr.hpp"
+#include "shell/platform/gtk/glib/signal.hpp"
 
 namespace talmire::shell::gtk::extension {
 namespace {
@@ -31,6 +36,7 @@ struct InFlight {
   WeakRef<WebKitWebPage> page;
   CallOutbox::Batch calls;  // kept to be sent again if a reply says so
   double sent_ms = 0;       // when traced
+  std::uint64_t document = 0;
 };
 
 // A JS string as UTF-8 bytes with their length (for texts that the page
@@ -106,23 +112,14 @@ void plan_returns(WebKitWebPage* page, PageChannel& channel) {
   add_idle(G_PRIORITY_DEFAULT_IDLE, flush_returns, page);
 }
 
-void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-  const std::unique_ptr<InFlight> in_flight(static_cast<InFlight*>(data));
-  GError* raw_error = nullptr;
-  const GObjectPtr<WebKitUserMessage> reply(
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
-  const GErrorPtr error(raw_error);
-  const auto page = in_flight->page.get();
-  if (!page) return;
-  if (trace::enabled()) {
-    trace::line("web", "round_trip", in_flight->sent_ms, trace::now_ms() - in_flight->sent_ms);
-  }
-  auto& channel = page_channel(page.get());
-  auto& calls = in_flight->calls;
+// The replies to `calls` have come (null `name`: none will): settles them,
+// sends again what the host had no room for, and whatever waited.
+void take_replies(WebKitWebPage* page, PageChannel& channel, CallOutbox::Batch& calls,
+                  const char* name, GVariant* params, GUnixFDList* fds) {
   channel.outbox.reply_came(calls);
   try {
     const trace::Span span("web", "settle");
-    const auto again = settle_replies(channel, calls.ids, reply.get());
+    const auto again = settle_replies(channel, calls.ids, name, params, fds);
     if (!again.empty()) {
       CallOutbox::Batch resend;
       for (const auto i : again) {
@@ -139,25 +136,162 @@ void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   // Calls that waited for room go now; slots copied out go back
   // without waiting for the page's next call.
   if (channel.outbox.can_send()) {
-    plan_flush(page.get(), channel);
+    plan_flush(page, channel);
   } else if (has_returns(channel)) {
-    plan_returns(page.get(), channel);
+    plan_returns(page, channel);
   }
 }
 
-// Sends the next message of gathered calls, with the slots to give back.
+void on_replies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  const std::unique_ptr<InFlight> in_flight(static_cast<InFlight*>(data));
+  GError* raw_error = nullptr;
+  const GObjectPtr<WebKitUserMessage> reply(
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+  const GErrorPtr error(raw_error);
+  const auto page = in_flight->page.get();
+  if (!page) return;
+  if (trace::enabled()) {
+    trace::line("web", "round_trip", in_flight->sent_ms, trace::now_ms() - in_flight->sent_ms);
+  }
+  auto& channel = page_channel(page.get());
+  // Answered: the host has seen this document's commit.
+  if (reply && in_flight->document == channel.document) channel.lane_document = channel.document;
+  if (!reply) {
+    take_replies(page.get(), channel, in_flight->calls, nullptr, nullptr, nullptr);
+    return;
+  }
+  take_replies(page.get(), channel, in_flight->calls, webkit_user_message_get_name(reply.get()),
+               webkit_user_message_get_parameters(reply.get()),
+               webkit_user_message_get_fd_list(reply.get()));
+}
+
+// The lane has ended: no reply comes by it, nor for its batches (the host
+// ends a lane only with its page object or its web process).
+void end_lane(WebKitWebPage* page, PageChannel& channel) {
+  if (channel.lane_watch != 0) g_source_remove(std::exchange(channel.lane_watch, 0));
+  channel.lane.reset();
+  auto waiting = std::move(channel.on_lane);
+  channel.on_lane.clear();
+  for (auto& [batch, sent] : waiting) {
+    take_replies(page, channel, sent.calls, nullptr, nullptr, nullptr);
+  }
+}
+
+// Replies of `batch`, by the lane or by a user message naming it.
+void take_lane_replies(WebKitWebPage* page, PageChannel& channel, std::uint64_t batch,
+                       GVariant* params, GUnixFDList* fds) {
+  const auto found = channel.on_lane.find(batch);
+  if (found == channel.on_lane.end()) return;  // not ours, or answered
+  LaneBatch sent = std::move(found->second);
+  channel.on_lane.erase(found);
+  if (trace::enabled()) {
+    trace::line("web", "lane_round_trip", sent.sent_ms, trace::now_ms() - sent.sent_ms);
+  }
+  take_replies(page, channel, sent.calls, wire::kRepliesMessage, params, fds);
+}
+
+// Packets read per turn of the main loop at most.
+constexpr int kPacketsPerTurn = 16;
+
+gboolean on_lane_readable(gint /*fd*/, GIOCondition /*condition*/, gpointer data) noexcept {
+  const auto page = page_of(data);
+  if (!page) return G_SOURCE_REMOVE;
+  auto& channel = page_channel(page.get());
+  try {
+    for (int i = 0; i < kPacketsPerTurn && channel.lane.valid(); ++i) {
+      wire::LanePacket packet;
+      switch (wire::read_lane_packet(channel.lane.get(), channel.lane_buffer, packet)) {
+        case wire::LaneRead::none:
+          return G_SOURCE_CONTINUE;
+        case wire::LaneRead::closed:
+        case wire::LaneRead::fault:
+          // This source ends with the return.
+          channel.lane_watch = 0;
+          end_lane(page.get(), channel);
+          return G_SOURCE_REMOVE;
+        case wire::LaneRead::packet:
+          break;
+      }
+      const GVariantPtr replies(g_variant_ref_sink(
+          g_variant_new_from_bytes(G_VARIANT_TYPE(wire::kRepliesType), packet.body.get(), FALSE)));
+      take_lane_replies(page.get(), channel, packet.batch, replies.get(), nullptr);
+    }
+  } catch (const std::exception&) {
+    // Out of memory: the rest waits for the next turn.
+  }
+  return channel.lane.valid() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+// The UI process's messages to the page: its lane, and replies for the
+// lane that did not fit it.
+gboolean on_view_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  {
+    const std::string_view name = webkit_user_message_get_name(message);
+    auto& channel = page_channel(page);
+    if (name == wire::kLaneMessage) {
+      GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+      if (fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return TRUE;
+      wire::UniqueFd fd(g_unix_fd_list_get(fds, 0, nullptr));
+      if (!fd.valid()) return TRUE;
+      end_lane(page, channel);
+      channel.lane = std::move(fd);
+      channel.lane_watch = g_unix_fd_add_full(
+          G_PRIORITY_DEFAULT, channel.lane.get(),
+          static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_lane_readable,
+          new WeakRef<WebKitWebPage>(page),
+          [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+      return TRUE;
+    }
+    if (name == wire::kLaneRepliesMessage) {
+      GVariant* params = webkit_user_message_get_parameters(message);
+      if (params == nullptr ||
+          !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kLaneRepliesType))) {
+        return TRUE;
+      }
+      std::uint64_t batch = 0;
+      GVariant* raw = nullptr;
+      g_variant_get(params, "(t@(tia(yaytt)))", &batch, &raw);
+      const GVariantPtr replies(raw);
+      take_lane_replies(page, channel, batch, replies.get(),
+                        webkit_user_message_get_fd_list(message));
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// Sends the next message of gathered calls, with the slots to give back:
+// by the lane when the document may use it and the message fits a packet,
+// else as a user message.
 void send_calls(WebKitWebPage* page, PageChannel& channel) {
   auto batch = channel.outbox.take();
   std::vector<GVariant*> calls;
   calls.reserve(batch.calls.size());
   for (const auto& call : batch.calls) calls.push_back(call.get());
   const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases};
-  GVariant* params = wire::encode_calls(header, calls);
-  auto in_flight = std::make_unique<InFlight>(InFlight{
-      WeakRef<WebKitWebPage>(page), std::move(batch), trace::enabled() ? trace::now_ms() : 0.0});
+  const GVariantPtr params(g_variant_ref_sink(wire::encode_calls(header, calls)));
+  const double sent_ms = trace::enabled() ? trace::now_ms() : 0.0;
+  if (channel.lane.valid() && channel.lane_document == channel.document) {
+    const std::uint64_t number = ++channel.lane_batches;
+    switch (wire::send_lane_packet(channel.lane.get(), number, params.get())) {
+      case wire::LaneSend::sent:
+        channel.on_lane.emplace(number, LaneBatch{std::move(batch), sent_ms});
+        channel.releases.clear();
+        channel.unmappable_arena_id = 0;
+        return;
+      case wire::LaneSend::closed:
+        end_lane(page, channel);
+        break;
+      case wire::LaneSend::no_room:
+        break;
+    }
+  }
+  auto in_flight = std::make_unique<InFlight>(
+      InFlight{WeakRef<WebKitWebPage>(page), std::move(batch), sent_ms, channel.document});
   channel.releases.clear();
   channel.unmappable_arena_id = 0;
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::kCallsMessage, params),
+  webkit_web_page_send_message_to_view(page,
+                                       webkit_user_message_new(wire::kCallsMessage, params.get()),
                                        nullptr, on_replies, in_flight.release());
 }
 
@@ -265,6 +399,12 @@ gboolean transport_call(GPtrArray* args, gpointer data) noexcept {
 
 void expose_transport(WebKitWebPage* page, WebKitFrame* frame, WebKitScriptWorld* world) {
   if (!webkit_frame_is_main_frame(frame)) return;
+  // A new document: its calls take the engine's way until one is answered.
+  auto& channel = page_channel(page);
+  ++channel.document;
+  if (!std::exchange(channel.hears_view, true)) {
+    connect_signal<&on_view_message>(page, "user-message-received", nullptr);
+  }
   const GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
   auto target = std::make_unique<TransportTarget>(
       TransportTarget{WeakRef<WebKitWebPage>(page), WeakRef<WebKitFrame>(frame)});

@@ -87,13 +87,13 @@ void settle_json(const PendingCall& call, std::span<const std::byte> text, bool 
 
 class Settler {
  public:
-  Settler(PageChannel& channel, WebKitUserMessage* reply) : channel_(&channel), reply_(reply) {}
+  Settler(PageChannel& channel, GUnixFDList* fds) : channel_(&channel), fds_(fds) {}
 
   // Maps the arena the reply names, if the page does not map it yet.
   void take_arena(std::uint64_t arena_id, std::int32_t fd_index) {
     if (arena_id == 0 || arena_id == channel_->arena_id || fd_index < 0) return;
     const trace::Span span("web", "arena_map");
-    auto arena = SharedView::map_arena(webkit_user_message_get_fd_list(reply_), fd_index);
+    auto arena = SharedView::map_arena(fds_, fd_index);
     if (!arena) {
       // Said with the next message; the host then stops using it.
       channel_->unmappable_arena_id = arena_id;
@@ -116,8 +116,8 @@ class Settler {
         resolve_with_bytes(call, entry.bytes);
         return;
       case wire::ReplyKind::raw_file: {
-        const auto file = SharedView::map_reply_file(webkit_user_message_get_fd_list(reply_),
-                                                     static_cast<std::int32_t>(entry.a), entry.b);
+        const auto file =
+            SharedView::map_reply_file(fds_, static_cast<std::int32_t>(entry.a), entry.b);
         if (!file) {
           reject_with(call, wire::kReplyUnmappable);
           return;
@@ -155,34 +155,41 @@ class Settler {
 
  private:
   PageChannel* channel_;
-  WebKitUserMessage* reply_;
+  GUnixFDList* fds_;  // null when the reply has none
 };
 
 }  // namespace
 
 std::vector<std::size_t> settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
                                         WebKitUserMessage* reply) {
+  if (reply == nullptr) return settle_replies(channel, ids, nullptr, nullptr, nullptr);
+  return settle_replies(channel, ids, webkit_user_message_get_name(reply),
+                        webkit_user_message_get_parameters(reply),
+                        webkit_user_message_get_fd_list(reply));
+}
+
+std::vector<std::size_t> settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
+                                        const char* name, GVariant* params, GUnixFDList* fds) {
   std::vector<std::size_t> again;
   std::vector<std::optional<PendingCall>> calls;
   calls.reserve(ids.size());
   for (const auto id : ids) calls.push_back(channel.pending.take(id));
   // No reply at all: none will come.
-  if (reply == nullptr) {
+  if (name == nullptr) {
     for (const auto& call : calls) {
       if (call) reject_with(*call, wire::kReplyNeverCame);
     }
     return again;
   }
 
-  const auto replies = wire::decode_replies(webkit_user_message_get_name(reply),
-                                            webkit_user_message_get_parameters(reply));
+  const auto replies = wire::decode_replies(name, params);
   if (!replies || replies->size() != ids.size()) {
     for (const auto& call : calls) {
       if (call) reject_with(*call, wire::kReplyMalformed);
     }
     return again;
   }
-  Settler settler(channel, reply);
+  Settler settler(channel, fds);
   settler.take_arena(replies->arena_id, replies->arena_fd_index);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const Entry entry = replies->at(i);

@@ -24,5 +24,9 @@ namespace talmire::shell::gtk::extension {
 // again.
 std::vector<std::size_t> settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
                                         WebKitUserMessage* reply);
+// The same with the reply's parts (a null `name`: no reply at all; `fds`
+// may be null), for replies that came by the page's lane.
+std::vector<std::size_t> settle_replies(PageChannel& channel, const std::vector<std::uint64_t>& ids,
+                                        const char* name, GVariant* params, GUnixFDList* fds);
 
 }  // namespace talmire::shell::gtk::extension
