@@ -104,6 +104,24 @@ class BridgeTransport(harness.SessionTest):
         # Each batch sent by the lane is answered once.
         self.assertEqual(events.count(("ui", "lane_packet")), lane)
 
+    def test_each_documents_first_message_goes_the_engines_way(self):
+        # The first page and the reloaded one: what each sent first, by
+        # when it was sent.
+        trace = harness.parse_trace(self.client.stderr())
+        documents = [start for side, event, start, _ in trace if (side, event) == ("web", "document")]
+        sent = sorted((start, event) for side, event, start, _ in trace
+                      if side == "web" and event in ("round_trip", "lane_round_trip"))
+        calling = []
+        for n, document in enumerate(documents):
+            until = documents[n + 1] if n + 1 < len(documents) else float("inf")
+            own = [event for start, event in sent if document <= start < until]
+            if own:
+                calling.append(own)
+        self.assertEqual(len(calling), 2)
+        for own in calling:
+            self.assertEqual(own[0], "round_trip")
+            self.assertIn("lane_round_trip", own)
+
     def test_the_slots_come_back_without_another_call(self):
         self.assertIs(self.slots_back, True, f"the page still holds {self.slots_back} arena slots")
 

@@ -402,6 +402,7 @@ void expose_transport(WebKitWebPage* page, WebKitFrame* frame, WebKitScriptWorld
   // A new document: its calls take the engine's way until one is answered.
   auto& channel = page_channel(page);
   ++channel.document;
+  if (trace::enabled()) trace::line("web", "document", trace::now_ms(), 0.0);
   if (!std::exchange(channel.hears_view, true)) {
     connect_signal<&on_view_message>(page, "user-message-received", nullptr);
   }
