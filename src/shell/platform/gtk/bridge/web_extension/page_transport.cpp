@@ -235,8 +235,9 @@ gboolean on_view_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
       if (!fd.valid()) return TRUE;
       end_lane(page, channel);
       channel.lane = std::move(fd);
+      // At the priority of the engine's own messages, as in the UI.
       channel.lane_watch = g_unix_fd_add_full(
-          G_PRIORITY_DEFAULT, channel.lane.get(),
+          G_PRIORITY_HIGH_IDLE, channel.lane.get(),
           static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_lane_readable,
           new WeakRef<WebKitWebPage>(page),
           [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
