@@ -13,10 +13,13 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "shell/platform/gtk/bridge/wire/calls_message.hpp"
 #include "shell/platform/gtk/bridge/wire/lane_socket.hpp"
+#include "shell/platform/gtk/bridge/wire/replies_message.hpp"
+#include "shell/platform/gtk/bridge/wire/variant_bytes.hpp"
 #include "shell/platform/gtk/bridge/wire/wire_format.hpp"
 
 namespace talmire::shell::gtk {
@@ -130,6 +133,20 @@ TEST(LaneSocket, LeavesToTheEngineWhatDoesNotFitOrFindsTheQueueFull) {
   }
   EXPECT_EQ(last, LaneSend::no_room);
   EXPECT_LT(sent, 1000);
+}
+
+TEST(LaneSocket, RepliesThatMissTheLaneNameTheirBatch) {
+  wire::RepliesEncoder encoder;
+  encoder.add(wire::ReplyKind::json, wire::byte_array(std::string_view("{}")));
+  const GVariantPtr replies = encoder.finish(0, -1);
+  const GVariantPtr params(g_variant_ref_sink(wire::encode_lane_replies(77, replies.get())));
+  const auto decoded = wire::decode_lane_replies(params.get());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->batch, 77U);
+  EXPECT_TRUE(g_variant_equal(decoded->replies.get(), replies.get()));
+  // Of another shape: nothing.
+  EXPECT_FALSE(wire::decode_lane_replies(replies.get()));
+  EXPECT_FALSE(wire::decode_lane_replies(nullptr));
 }
 
 // The host's end on the test's main loop.

@@ -131,7 +131,7 @@ bool on_lane_calls(ViewBinding& binding, std::uint64_t batch, GVariant* calls) {
     }
     const auto target = view.get();
     if (!target) return;
-    GVariant* wrapped = g_variant_new("(t@(tia(yaytt)))", batch, parts.params.get());
+    GVariant* wrapped = wire::encode_lane_replies(batch, parts.params.get());
     webkit_web_view_send_message_to_page(
         target.get(),
         parts.fds ? webkit_user_message_new_with_fd_list(wire::kLaneRepliesMessage, wrapped,

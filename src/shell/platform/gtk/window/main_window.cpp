@@ -52,7 +52,6 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
   // The minimum belongs to the content, so that the page never gets less
   // than it; the window adds its menu bar on top.
   GtkWidget* content = GTK_WIDGET(view);
-  content_ = content;
   gtk_widget_set_hexpand(content, TRUE);
   gtk_widget_set_vexpand(content, TRUE);
   gtk_widget_set_size_request(content, config.min_width ? pixels(*config.min_width) : -1,
@@ -82,7 +81,8 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, WebKitWe
 void MainWindow::show() {
   if (window_ == nullptr) return;
   // The settings' size is the content's (the page's viewport).
-  fit_window_to_content(window_, content_, pixels(config_.width), pixels(config_.height));
+  fit_window_to_content(window_, GTK_WIDGET(web_view_of(window_)), pixels(config_.width),
+                        pixels(config_.height));
   if (config_.maximized) gtk_window_maximize(window_);
   if (config_.fullscreen) gtk_window_fullscreen(window_);
   if (config_.visible) gtk_window_present(window_);

@@ -47,8 +47,7 @@ class MainWindow {
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   WindowConfig config_;
-  GtkWidget* content_ = nullptr;  // the web view, owned by the window
-  GtkWindow* window_ = nullptr;   // owned by GTK's list of toplevels
+  GtkWindow* window_ = nullptr;  // owned by GTK's list of toplevels
   DestroyedHandler on_destroyed_;
   std::unique_ptr<FullscreenBar> fullscreen_bar_;  // while there is a menu bar
   std::unique_ptr<KeyRouter> keys_;

@@ -14,7 +14,7 @@
 
 namespace talmire::shell::gtk {
 
-class CallLane : public std::enable_shared_from_this<CallLane> {
+class CallLane {
  public:
   // A calls message (of wire::kCallsType) that came as batch `batch`;
   // false: a breach.

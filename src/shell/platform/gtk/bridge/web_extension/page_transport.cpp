@@ -225,38 +225,30 @@ gboolean on_lane_readable(gint /*fd*/, GIOCondition /*condition*/, gpointer data
 // The UI process's messages to the page: its lane, and replies for the
 // lane that did not fit it.
 gboolean on_view_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  {
-    const std::string_view name = webkit_user_message_get_name(message);
-    auto& channel = page_channel(page);
-    if (name == wire::kLaneMessage) {
-      GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-      if (fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return TRUE;
-      wire::UniqueFd fd(g_unix_fd_list_get(fds, 0, nullptr));
-      if (!fd.valid()) return TRUE;
-      end_lane(page, channel);
-      channel.lane = std::move(fd);
-      // At the priority of the engine's own messages, as in the UI.
-      channel.lane_watch = g_unix_fd_add_full(
-          G_PRIORITY_HIGH_IDLE, channel.lane.get(),
-          static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_lane_readable,
-          new WeakRef<WebKitWebPage>(page),
-          [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
-      return TRUE;
-    }
-    if (name == wire::kLaneRepliesMessage) {
-      GVariant* params = webkit_user_message_get_parameters(message);
-      if (params == nullptr ||
-          !g_variant_is_of_type(params, G_VARIANT_TYPE(wire::kLaneRepliesType))) {
-        return TRUE;
-      }
-      std::uint64_t batch = 0;
-      GVariant* raw = nullptr;
-      g_variant_get(params, "(t@(tia(yaytt)))", &batch, &raw);
-      const GVariantPtr replies(raw);
-      take_lane_replies(page, channel, batch, replies.get(),
+  const std::string_view name = webkit_user_message_get_name(message);
+  auto& channel = page_channel(page);
+  if (name == wire::kLaneMessage) {
+    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+    if (fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return TRUE;
+    wire::UniqueFd fd(g_unix_fd_list_get(fds, 0, nullptr));
+    if (!fd.valid()) return TRUE;
+    end_lane(page, channel);
+    channel.lane = std::move(fd);
+    // At the priority of the engine's own messages, as in the UI.
+    channel.lane_watch = g_unix_fd_add_full(
+        G_PRIORITY_HIGH_IDLE, channel.lane.get(),
+        static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_lane_readable,
+        new WeakRef<WebKitWebPage>(page),
+        [](gpointer weak) { delete static_cast<WeakRef<WebKitWebPage>*>(weak); });
+    return TRUE;
+  }
+  if (name == wire::kLaneRepliesMessage) {
+    const auto replies = wire::decode_lane_replies(webkit_user_message_get_parameters(message));
+    if (replies) {
+      take_lane_replies(page, channel, replies->batch, replies->replies.get(),
                         webkit_user_message_get_fd_list(message));
-      return TRUE;
     }
+    return TRUE;
   }
   return FALSE;
 }
@@ -271,14 +263,15 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
   for (const auto& call : batch.calls) calls.push_back(call.get());
   const wire::CallsHeader header{channel.arena_id, channel.unmappable_arena_id, channel.releases};
   const GVariantPtr params(g_variant_ref_sink(wire::encode_calls(header, calls)));
+  // In the message now, whichever way it goes.
+  channel.releases.clear();
+  channel.unmappable_arena_id = 0;
   const double sent_ms = trace::enabled() ? trace::now_ms() : 0.0;
   if (channel.lane.valid() && channel.lane_document == channel.document) {
     const std::uint64_t number = ++channel.lane_batches;
     switch (wire::send_lane_packet(channel.lane.get(), number, params.get())) {
       case wire::LaneSend::sent:
         channel.on_lane.emplace(number, LaneBatch{std::move(batch), sent_ms});
-        channel.releases.clear();
-        channel.unmappable_arena_id = 0;
         return;
       case wire::LaneSend::closed:
         end_lane(page, channel);
@@ -289,8 +282,6 @@ void send_calls(WebKitWebPage* page, PageChannel& channel) {
   }
   auto in_flight = std::make_unique<InFlight>(
       InFlight{WeakRef<WebKitWebPage>(page), std::move(batch), sent_ms, channel.document});
-  channel.releases.clear();
-  channel.unmappable_arena_id = 0;
   webkit_web_page_send_message_to_view(page,
                                        webkit_user_message_new(wire::kCallsMessage, params.get()),
                                        nullptr, on_replies, in_flight.release());

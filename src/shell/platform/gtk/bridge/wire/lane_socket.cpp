@@ -30,6 +30,20 @@ std::optional<LanePair> make_lane_pair() {
   return pair;
 }
 
+GVariant* encode_lane_replies(std::uint64_t batch, GVariant* replies) {
+  std::array<GVariant*, 2> fields{g_variant_new_uint64(batch), replies};
+  return g_variant_new_tuple(fields.data(), fields.size());
+}
+
+std::optional<LaneReplies> decode_lane_replies(GVariant* params) {
+  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(kLaneRepliesType))) {
+    return std::nullopt;
+  }
+  const GVariantPtr batch(g_variant_get_child_value(params, 0));
+  return LaneReplies{g_variant_get_uint64(batch.get()),
+                     GVariantPtr(g_variant_get_child_value(params, 1))};
+}
+
 LaneSend send_lane_packet(int fd, std::uint64_t batch, GVariant* message) {
   const gsize size = g_variant_get_size(message);
   if (size > kLanePacketBytes - kLaneHeaderBytes) return LaneSend::no_room;

@@ -44,6 +44,16 @@ enum class LaneSend {
   no_room,  // too large for a packet, or the peer's queue is full: go the engine's way
   closed,   // the other end is gone
 };
+// The parameters of kLaneRepliesMessage: `replies` (of kRepliesType, its
+// reference taken) for `batch`. Floating.
+[[nodiscard]] GVariant* encode_lane_replies(std::uint64_t batch, GVariant* replies);
+struct LaneReplies {
+  std::uint64_t batch = 0;
+  GVariantPtr replies;  // of kRepliesType
+};
+// Nothing when `params` is not of kLaneRepliesType.
+[[nodiscard]] std::optional<LaneReplies> decode_lane_replies(GVariant* params);
+
 // One packet: `batch`, then `message` serialized.
 [[nodiscard]] LaneSend send_lane_packet(int fd, std::uint64_t batch, GVariant* message);
 
